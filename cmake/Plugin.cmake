@@ -1,0 +1,26 @@
+# The plugin scmcrash.asi: a DLL with no exports that imports from system DLLs only.
+
+# No C++ runtime support is used: no exceptions, RTTI or unwind tables, and unused code is dropped.
+set(SCMCRASH_SMALL_CODE -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+                        -ffunction-sections -fdata-sections)
+target_compile_options(scmcrash_core PRIVATE ${SCMCRASH_SMALL_CODE})
+
+configure_file(host/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc @ONLY)
+
+add_library(scmcrash_plugin SHARED
+    host/Startup.cpp
+    host/ScriptCommandHook.cpp
+    report/CrashFilter.cpp
+    ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
+target_compile_options(scmcrash_plugin PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${SCMCRASH_SMALL_CODE}>)
+target_link_libraries(scmcrash_plugin PRIVATE scmcrash_core kernel32 user32)
+# DllMain is the entry itself: the C runtime's DLL start-up code has nothing to do here.
+target_link_options(scmcrash_plugin PRIVATE
+    -static -s -nostartfiles -Wl,-e,_DllMain@12 -Wl,--exclude-all-symbols -Wl,--gc-sections
+    -Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/scmcrash.map)
+set_target_properties(scmcrash_plugin PROPERTIES
+    OUTPUT_NAME scmcrash
+    PREFIX ""
+    SUFFIX .asi
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/lib)

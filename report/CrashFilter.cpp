@@ -1,0 +1,92 @@
+#include "report/CrashFilter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/ScriptCommandHook.h"
+#include "report/FaultDiagnosis.h"
+#include "report/ReportComposition.h"
+
+namespace {
+
+char g_szFallbackDesc[ERROR_DESC_SIZE];   // the description when the heap has no block left
+volatile LONG g_dwReportingThread;        // the thread that makes the one report of the process
+DWORD g_dwFirstCode;                      // its exception code, the process's exit code
+
+// While the report is made, a fault of the filter's own work ends the process as the first
+// exception would have, instead of with the filter's fault.
+LONG CALLBACK FilterFaultGuard(EXCEPTION_POINTERS* pExceptionInfo)
+{
+    bool bError = (pExceptionInfo->ExceptionRecord->ExceptionCode & 0xC0000000) == 0xC0000000;
+    if (bError && GetCurrentThreadId() == static_cast<DWORD>(g_dwReportingThread))
+        ExitProcess(g_dwFirstCode);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Only the first exception reports. Any other thread that gets here waits until the first ends the
+// process; the reporting thread itself gets here only if the platform re-enters the filter.
+void ClaimReport(DWORD dwCode)
+{
+    DWORD dwThread = GetCurrentThreadId();
+    DWORD dwOwner = static_cast<DWORD>(InterlockedCompareExchange(&g_dwReportingThread,
+                                                                  static_cast<LONG>(dwThread), 0));
+    if (dwOwner == dwThread)
+        ExitProcess(g_dwFirstCode);
+    if (dwOwner != 0)
+        for (;;)
+            Sleep(INFINITE);
+    g_dwFirstCode = dwCode;
+    AddVectoredExceptionHandler(1, FilterFaultGuard);
+}
+
+RegisterSet RegistersOf(const CONTEXT& context)
+{
+    return { context.Eip, context.Eax, context.Ebx, context.Ecx, context.Edx,
+             context.Esi, context.Edi, context.Ebp, context.Esp };
+}
+
+} // namespace
+
+LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
+{
+    const DWORD dwCode = pExceptionInfo->ExceptionRecord->ExceptionCode;
+    const RegisterSet regs = RegistersOf(*pExceptionInfo->ContextRecord);
+    ClaimReport(dwCode);
+
+    char code[CODE_LINE_SIZE];
+    char szErrorString[ERROR_STRING_SIZE];
+    char szOpcodeParamDump[OPCODE_DUMP_SIZE];
+
+    ExceptionCodeLine(code, dwCode);
+
+    char* pszErrorDesc = static_cast<char*>(malloc(ERROR_DESC_SIZE));
+    if (pszErrorDesc == nullptr)
+        pszErrorDesc = g_szFallbackDesc;
+
+    DiagnoseFault(regs, pszErrorDesc);
+
+    ComposeReport(szErrorString, pszErrorDesc, regs, code, g_lastCommand);
+
+    if (BuildOpcodeParamDump(szOpcodeParamDump, g_lastCommand.wLastOpcode)) {
+        strcat(szErrorString, OPCODE_DUMP_HEADING);
+        strcat(szErrorString, szOpcodeParamDump);
+    }
+
+    ShowCursor(TRUE);
+    HWND hOwner = FindWindowA(nullptr, "");
+    SetForegroundWindow(hOwner);
+    ShowCursor(TRUE);
+    MessageBoxA(hOwner, szErrorString, "Crash Information", MB_OK);
+    HWND hSecond = FindWindowA(nullptr, "");
+    SetForegroundWindow(hSecond);
+
+    // Binary mode: the report's own CR LF line ends reach the file unchanged.
+    FILE* pFile = fopen("errordump.txt", "wb");
+    if (pFile != nullptr) {
+        fputs(szErrorString, pFile);
+        fclose(pFile);
+    }
+
+    ExitProcess(dwCode);
+}
