@@ -1,0 +1,21 @@
+// scmcrash_bench: measures the plugin scmcrash.asi in a stand-in for the host, under Wine.
+//   scmcrash_bench hook  PLUGIN   the hook's cost per script command against the unpatched site
+//                                 and a hand-written reference routine
+//   scmcrash_bench crash PLUGIN   the crash path's latency against a minimal filter
+#include <cstdio>
+#include <cstring>
+
+#include "bench/Benchmarks.h"
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && strcmp(argv[1], "hook") == 0)
+        return RunHookBench(argv[2]);
+    if (argc == 3 && strcmp(argv[1], "crash") == 0)
+        return RunCrashBench(argv[2]);
+    // The crash mode starts itself as the process that crashes.
+    if (argc == 5 && strcmp(argv[1], "child") == 0)
+        return RunCrashChild(argv[2], argv[3], argv[4]);
+    fprintf(stderr, "usage: scmcrash_bench hook|crash PATH-OF-scmcrash.asi\n");
+    return 2;
+}
