@@ -289,6 +289,16 @@ bool TimeRound(const Variant& variant, const uint32_t* pdwThreads, uint64_t* pqw
     return true;
 }
 
+// A variant that faults must end the run with its address, not leave the plugin's box open on a
+// display nobody looks at.
+LONG WINAPI ReportVariantFault(EXCEPTION_POINTERS* pExceptionInfo)
+{
+    printf("a variant faulted: exception 0x%lX at 0x%08lX\n",
+           pExceptionInfo->ExceptionRecord->ExceptionCode, pExceptionInfo->ContextRecord->Eip);
+    fflush(stdout);
+    ExitProcess(1);
+}
+
 double QpcSeconds()
 {
     LARGE_INTEGER counter;
@@ -350,6 +360,7 @@ int RunHookBench(const char* szPlugin)
         printf("cannot load %s (error %lu)\n", szPlugin, GetLastError());
         return 1;
     }
+    SetUnhandledExceptionFilter(ReportVariantFault);
     // The seven bytes the plugin's start-up wrote, kept to swap back in.
     memcpy(aVariants[2].abySite, HostAddress(SCRIPT_COMMAND_SITE), SITE_PATCH_SIZE);
     PrepareFpuPattern();

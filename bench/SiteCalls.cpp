@@ -35,8 +35,9 @@ asm(R"(
 # the first NUL and clears the rest. Taking t - 1 over both dwords as one 64-bit number (sub, sbb)
 # leaves the high t unchanged when the low dword holds a NUL, and x_hi & t_hi is then 0: the
 # second dword is cleared with no test. With no NUL at all, t - 1 is all ones and all 8 bytes stay.
+# Aligned to a cache line: placed across one, it measures about 0.1 ns slower.
     .globl  _ReferenceHook
-    .p2align 4
+    .p2align 6
 _ReferenceHook:
     mov     dword ptr [_g_abyReferenceRecord], esi
     inc     word ptr ds:[0x00A447F4]
