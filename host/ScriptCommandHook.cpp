@@ -20,50 +20,40 @@ static_assert(offsetof(LastCommandRecord, szLastThreadName) == 6);
 // Four steps, no branch and no call: thread, counter (a plain 16-bit increment that wraps at
 // 0xFFFF), opcode word, then the name as a bounded 8-byte string copy: the bytes up to the first
 // NUL, NUL after it, all 8 bytes when there is none, reading only the 8 bytes of the name field.
+// Aligned to a cache line so that its cost does not depend on where the linker puts it.
 asm(R"(
     .intel_syntax noprefix
     .text
     .globl  _ScriptCommandHook
-    .p2align 4
+    .p2align 6
 _ScriptCommandHook:
     mov     dword ptr [_g_lastCommand], esi
     inc     word ptr ds:[0x00A447F4]
 
     mov     eax, [esi + 0x14]
-    mov     ax, [eax]
+    movzx   eax, word ptr [eax]
     mov     word ptr [_g_lastCommand + 4], ax
 
-    # Bytes 0-3. The lowest high bit of (x - 0x01010101) & ~x & 0x80808080 marks the first NUL
-    # exactly; isolating it and subtracting one gives the mask of the bytes before it, or all
-    # ones when there is no NUL.
-    mov     eax, [esi + 0x08]
-    lea     ecx, [eax - 0x01010101]
-    mov     edx, eax
+    # The name as one 64-bit value x in EDX:ECX. The lowest set bit of
+    # t = (x - 0x0101010101010101) & ~x & 0x8080808080808080 marks the first NUL exactly, and
+    # x & (t - 1) keeps the bytes before it: t - 1 sets every bit below that mark, and the other
+    # bits of t lie in bytes whose own top bit is clear. With no NUL, t = 0 and all 8 bytes stay.
+    mov     ecx, [esi + 0x08]
+    mov     edx, [esi + 0x0C]
+    lea     eax, [ecx - 0x01010101]
+    not     ecx
+    and     ecx, eax
+    lea     eax, [edx - 0x01010101]
     not     edx
-    and     ecx, edx
+    and     edx, eax
     and     ecx, 0x80808080
-    mov     edx, ecx
-    neg     edx
-    and     ecx, edx
-    dec     ecx
-    and     eax, ecx
-    mov     dword ptr [_g_lastCommand + 6], eax
-
-    # Bytes 4-7, cleared whole when the name ended in bytes 0-3 (the mask's sign bit is then 0).
-    sar     ecx, 31
-    mov     eax, [esi + 0x0C]
-    and     eax, ecx
-    lea     ecx, [eax - 0x01010101]
-    mov     edx, eax
-    not     edx
-    and     ecx, edx
-    and     ecx, 0x80808080
-    mov     edx, ecx
-    neg     edx
-    and     ecx, edx
-    dec     ecx
-    and     eax, ecx
-    mov     dword ptr [_g_lastCommand + 10], eax
+    and     edx, 0x80808080
+    sub     ecx, 1
+    sbb     edx, 0
+    and     ecx, [esi + 0x08]
+    and     edx, [esi + 0x0C]
+    mov     dword ptr [_g_lastCommand + 6], ecx
+    mov     dword ptr [_g_lastCommand + 10], edx
     ret
 
     .att_syntax prefix
