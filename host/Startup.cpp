@@ -7,16 +7,24 @@
 #include "host/HostContract.h"
 #include "host/ScriptCommandHook.h"
 #include "report/CrashFilter.h"
+#include "report/CrashSnapshot.h"
 
 namespace {
 
+// The seven bytes of the site share one page, so lifting the protection of its first byte makes
+// all of them readable.
+static_assert(SCRIPT_COMMAND_SITE / 4096 == (SCRIPT_COMMAND_SITE + SITE_BYTE_COUNT - 1) / 4096);
+
 // Writes one value of 1, 2 or 4 bytes into host code with the page protection lifted for the write.
-void PatchHostMemory(void* pTarget, uint32_t dwValue, int nSize)
+// The first write of start-up also records the site's bytes before any of them is replaced.
+void PatchHostMemory(void* pTarget, uint32_t dwValue, int nSize, bool bRecordSite = false)
 {
     DWORD dwProtect[2];
     // Not the expected host (the site unmapped or its protection fixed): write nothing, never fault.
     if (!VirtualProtect(pTarget, nSize, PAGE_EXECUTE_READWRITE, &dwProtect[0]))
         return;
+    if (bRecordSite)
+        g_siteRecord = SiteRecordOf(static_cast<const uint8_t*>(pTarget));
 
     switch (nSize) {
     case 1:
@@ -53,7 +61,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
                        reinterpret_cast<LPCSTR>(&DllMain), &hSelf);
 
     // mov eax, ScriptCommandHook; call eax
-    PatchHostMemory(HostAddress(SCRIPT_COMMAND_SITE), 0xB8, 1);
+    PatchHostMemory(HostAddress(SCRIPT_COMMAND_SITE), 0xB8, 1, true);
     PatchHostMemory(HostAddress(SCRIPT_COMMAND_SITE + 1),
                     static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ScriptCommandHook)), 4);
     PatchHostMemory(HostAddress(SCRIPT_COMMAND_SITE + 5), 0xD0FF, 2);

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "host/ScriptCommandHook.h"
+#include "report/CrashSnapshot.h"
 #include "report/FaultDiagnosis.h"
+#include "report/Minidump.h"
 #include "report/ReportComposition.h"
 
 namespace {
@@ -13,6 +15,11 @@ namespace {
 char g_szFallbackDesc[ERROR_DESC_SIZE];   // the description when the heap has no block left
 volatile LONG g_dwReportingThread;        // the thread that makes the one report of the process
 DWORD g_dwFirstCode;                      // its exception code, the process's exit code
+
+// The extended section's snapshot and text. Static: one report per process, and the faulting
+// thread's stack may be nearly used up.
+CrashSnapshot g_snapshot;
+char g_szExtendedReport[EXTENDED_REPORT_SIZE];
 
 // While the report is made, a fault of the filter's own work ends the process as the first
 // exception would have, instead of with the filter's fault.
@@ -53,6 +60,7 @@ LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
     const DWORD dwCode = pExceptionInfo->ExceptionRecord->ExceptionCode;
     const RegisterSet regs = RegistersOf(*pExceptionInfo->ContextRecord);
     ClaimReport(dwCode);
+    TakeCrashTime(g_snapshot);   // the moment of the crash, not the moment the box is closed
 
     char code[CODE_LINE_SIZE];
     char szErrorString[ERROR_STRING_SIZE];
@@ -81,12 +89,20 @@ LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
     HWND hSecond = FindWindowA(nullptr, "");
     SetForegroundWindow(hSecond);
 
-    // Binary mode: the report's own CR LF line ends reach the file unchanged.
+    // Binary mode: the report's own CR LF line ends reach the file unchanged. The report goes to
+    // the system first, so that a fault in the extended part, which ends the process through the
+    // guard, still leaves it in the file whole.
     FILE* pFile = fopen("errordump.txt", "wb");
     if (pFile != nullptr) {
         fputs(szErrorString, pFile);
+        fflush(pFile);
+        TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord);
+        ComposeExtendedReport(g_szExtendedReport, sizeof g_szExtendedReport, g_snapshot);
+        fputs(SectionSeparator(szErrorString), pFile);
+        fputs(g_szExtendedReport, pFile);
         fclose(pFile);
     }
+    WriteMinidump(pExceptionInfo);
 
     ExitProcess(dwCode);
 }

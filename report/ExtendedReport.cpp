@@ -75,9 +75,7 @@ void ComposeHeading(TextSink& sink, const CrashSnapshot& snap)
     Line(sink, "scmcrash %s: extended report", SCMCRASH_VERSION_TEXT);
 
     const LocalTime& t = snap.time;
-    if (!t.bHave) {
-        Line(sink, "Crash time:       could not be obtained");
-    } else if (!t.bHaveOffset) {
+    if (!t.bHaveOffset) {
         Line(sink, "Crash time:       %04u-%02u-%02uT%02u:%02u:%02u (local, offset from UTC unknown)", t.wYear, t.wMonth,
              t.wDay, t.wHour, t.wMinute, t.wSecond);
     } else {
@@ -344,6 +342,13 @@ SiteRecord SiteRecordOf(const uint8_t* pbSiteBytes)
     memcpy(site.abBytes, pbSiteBytes, SITE_BYTE_COUNT);
     site.state = memcmp(pbSiteBytes, ORIGINAL_SITE_BYTES, SITE_BYTE_COUNT) == 0 ? SiteState::ORIGINAL : SiteState::OTHER;
     return site;
+}
+
+const char* SectionSeparator(const char* szReport)
+{
+    const size_t nLength = strlen(szReport);
+    const bool bLineEnded = nLength >= 2 && strcmp(szReport + nLength - 2, "\r\n") == 0;
+    return bLineEnded ? "\r\n" : "\r\n\r\n";
 }
 
 void ComposeExtendedReport(char* pszBuf, size_t nSize, const CrashSnapshot& snap)

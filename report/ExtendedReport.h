@@ -64,7 +64,6 @@ enum class ScanEnd : uint8_t {
 };
 
 struct LocalTime {
-    bool     bHave;
     uint16_t wYear, wMonth, wDay, wHour, wMinute, wSecond;
     bool     bHaveOffset;
     int32_t  nOffsetMinutes;   // local time minus UTC
@@ -120,6 +119,10 @@ bool FixedFileVersion(const uint8_t* pbResource, size_t nBytes, uint16_t* pawVer
 
 // Classifies the site's bytes as they were found before the patch.
 SiteRecord SiteRecordOf(const uint8_t* pbSiteBytes);
+
+// What goes between the report and the section in the file: one empty line, after the end of the
+// report's last line when the report does not end with one (a parameter dump has no line end).
+const char* SectionSeparator(const char* szReport);
 
 // Writes the section into pszBuf (nSize bytes, at least MIN_EXTENDED_REPORT_SIZE), every line ending
 // in CR LF, always terminated. A section that would not fit ends with a line that says it was cut.

@@ -264,6 +264,17 @@ TEST(SiteRecordOf, AnyOtherByteIsAnotherBuild)
     }
 }
 
+// ---- the separator after the report ----
+
+TEST(SectionSeparator, OneEmptyLineAfterTheReportsLastLine)
+{
+    EXPECT_STREQ(SectionSeparator("Last Opcode: 0001 in thread 'main' (0xA8B5C0)\r\n"), "\r\n");
+    EXPECT_STREQ(SectionSeparator("Opcode Param Dump\r\n4 105 2488.5 -1666.75 13.25"), "\r\n\r\n");
+    EXPECT_STREQ(SectionSeparator("a bare LF\n"), "\r\n\r\n");
+    EXPECT_STREQ(SectionSeparator("\r"), "\r\n\r\n");
+    EXPECT_STREQ(SectionSeparator(""), "\r\n\r\n");
+}
+
 // ---- the section's text -------------------------------------------------------------------------
 
 // A crash in a plugin below the game folder, called from the host, on a readable stack.
@@ -273,7 +284,7 @@ std::unique_ptr<CrashSnapshot> TypicalSnapshot()
     CrashSnapshot& snap = *pSnap;
     snap.dwEip = 0x1001297F;
     snap.dwEsp = 0x0019FE00;
-    snap.time = { true, 2026, 12, 30, 7, 5, 9, true, 60 };
+    snap.time = { 2026, 12, 30, 7, 5, 9, true, 60 };
     snap.bHaveUptime = true;
     snap.qwUptimeMs = 3723004;   // 1 h 2 min 3.004 s
 
@@ -425,9 +436,9 @@ const TextCase g_textCases[] = {
     { "more modules than room",
       [](CrashSnapshot& s) { s.nModulesSkipped = 7; },
       { "Modules (10, sorted by base)", "  (7 more modules: no room to list them)" }, {} },
-    { "no time, no uptime",
-      [](CrashSnapshot& s) { s.time.bHave = false; s.bHaveUptime = false; },
-      { "Crash time:       could not be obtained", "Process uptime:   could not be obtained" }, {} },
+    { "no uptime",
+      [](CrashSnapshot& s) { s.bHaveUptime = false; },
+      { "Process uptime:   could not be obtained" }, {} },
     { "time without its offset from UTC",
       [](CrashSnapshot& s) { s.time.bHaveOffset = false; },
       { "Crash time:       2026-12-30T07:05:09 (local, offset from UTC unknown)" }, {} },

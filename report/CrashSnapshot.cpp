@@ -1,0 +1,328 @@
+#include "report/CrashSnapshot.h"
+
+#include <cstring>
+
+SiteRecord g_siteRecord;
+
+namespace {
+
+constexpr size_t MAX_LIST_STEPS = 4 * MAX_MODULES;     // bounds the module walk, also a list that loops
+constexpr size_t MAX_RESOURCE_ENTRIES = 64;            // entries looked at in one resource directory
+constexpr size_t VERSION_BYTES = 128;                  // the fixed file information lies in these
+constexpr uint32_t SCAN_MAX_BYTES = 1024 * 1024;       // the stack scan's bound
+constexpr uint32_t SCAN_OUTSIDE_BYTES = 64 * 1024;     // ... when ESP lies outside the thread's stack
+constexpr uint32_t RT_VERSION_ID = 16;
+constexpr uint32_t RESOURCE_SUBDIRECTORY = 0x80000000;
+
+// The loader's records of a 32-bit process, as far as they are read here.
+constexpr uint32_t TEB_PEB = 0x30;
+constexpr uint32_t PEB_IMAGE_BASE = 0x08;
+constexpr uint32_t PEB_LOADER_DATA = 0x0C;
+constexpr uint32_t LOADER_DATA_LOAD_ORDER = 0x0C;      // list head of the modules in load order
+
+struct LoaderEntry {
+    uint32_t dwNext;            // load-order links first
+    uint32_t dwPrevious;
+    uint32_t adwOtherLinks[4];
+    uint32_t dwBase;
+    uint32_t dwEntryPoint;
+    uint32_t dwSize;
+    uint16_t wFullNameBytes;    // a UNICODE_STRING: length in bytes, room, buffer
+    uint16_t wFullNameRoom;
+    uint32_t dwFullName;
+};
+static_assert(offsetof(LoaderEntry, dwBase) == 0x18 && offsetof(LoaderEntry, dwFullName) == 0x28);
+
+struct ResourceDirectoryEntry {
+    uint32_t dwName;            // an ID in the low 16 bits unless the high bit is set
+    uint32_t dwOffset;          // from the resource root; high bit: another directory
+};
+
+// Static storage: one report per process, and the faulting thread's stack may be nearly used up.
+wchar_t g_wszName[MODULE_NAME_SIZE];
+char g_szExePath[MODULE_NAME_SIZE];
+uint32_t g_adwScanChunk[1024];
+
+bool IsReadable(const MEMORY_BASIC_INFORMATION& mbi)
+{
+    constexpr DWORD READABLE = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                               PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    return mbi.State == MEM_COMMIT && (mbi.Protect & (PAGE_GUARD | PAGE_NOACCESS)) == 0 && (mbi.Protect & READABLE) != 0;
+}
+
+bool IsExecutable(const MEMORY_BASIC_INFORMATION& mbi)
+{
+    return (mbi.Protect & (PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)) != 0;
+}
+
+void* Pointer(uint32_t dwAddress)
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(dwAddress));
+}
+
+template <typename T>
+bool ReadStruct(uint32_t dwAddress, T& value)
+{
+    return CopyReadable(dwAddress, &value, sizeof value) == sizeof value;
+}
+
+// The code bytes right before a possible return address, up to LONGEST_CALL of them, taken only
+// from executable memory that also holds the address itself; returns how many were copied.
+size_t CopyCodeBefore(uint32_t dwReturn, uint8_t* pbCode)
+{
+    MEMORY_BASIC_INFORMATION mbi;
+    if (dwReturn == 0 || VirtualQuery(Pointer(dwReturn - 1), &mbi, sizeof mbi) == 0 || !IsReadable(mbi) ||
+        !IsExecutable(mbi))
+        return 0;
+    const uint32_t dwRegion = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mbi.BaseAddress));
+    if (dwReturn - dwRegion >= mbi.RegionSize)
+        return 0;
+    const size_t nBytes = dwReturn - dwRegion < LONGEST_CALL ? dwReturn - dwRegion : LONGEST_CALL;
+    memcpy(pbCode, Pointer(dwReturn - static_cast<uint32_t>(nBytes)), nBytes);
+    return nBytes;
+}
+
+bool IsLikelyReturnAddress(const CrashSnapshot& snap, uint32_t dwValue)
+{
+    if (FindModule(snap.aModules, snap.nModules, dwValue) == nullptr)
+        return false;
+    uint8_t abCode[LONGEST_CALL];
+    const size_t nBytes = CopyCodeBefore(dwValue, abCode);
+    return EndsWithCall(abCode, nBytes);
+}
+
+// The module's full path as an 8-bit text in the user's code page.
+void TakeModuleName(const LoaderEntry& entry, char* pszName)
+{
+    size_t nChars = entry.wFullNameBytes / sizeof(wchar_t);
+    if (nChars > MODULE_NAME_SIZE - 1)
+        nChars = MODULE_NAME_SIZE - 1;
+    nChars = CopyReadable(entry.dwFullName, g_wszName, nChars * sizeof(wchar_t)) / sizeof(wchar_t);
+    const int nLength = nChars == 0 ? 0 : WideCharToMultiByte(CP_ACP, 0, g_wszName, static_cast<int>(nChars), pszName,
+                                                              MODULE_NAME_SIZE - 1, nullptr, nullptr);
+    pszName[nLength] = '\0';
+    if (nLength == 0)
+        strcpy(pszName, "(name unreadable)");
+}
+
+// Walks the loader's list in load order; the host executable's path is kept for the game folder.
+void TakeModules(CrashSnapshot& snap, uint32_t dwPeb, uint32_t dwImageBase)
+{
+    uint32_t dwLoaderData;
+    uint32_t dwEntry;
+    if (!ReadStruct(dwPeb + PEB_LOADER_DATA, dwLoaderData) || !ReadStruct(dwLoaderData + LOADER_DATA_LOAD_ORDER, dwEntry))
+        return;
+    snap.bHaveModules = true;
+    const uint32_t dwHead = dwLoaderData + LOADER_DATA_LOAD_ORDER;
+    for (size_t nSteps = 0; dwEntry != dwHead; ++nSteps) {
+        LoaderEntry entry;
+        if (nSteps == MAX_LIST_STEPS || !ReadStruct(dwEntry, entry)) {
+            snap.bModulesCut = true;
+            break;
+        }
+        if (snap.nModules == MAX_MODULES) {
+            ++snap.nModulesSkipped;
+        } else {
+            ModuleEntry& module = snap.aModules[snap.nModules++];
+            module.dwBase = entry.dwBase;
+            module.dwSize = entry.dwSize;
+            TakeModuleName(entry, module.szName);
+            if (entry.dwBase == dwImageBase) {
+                snap.host.bHaveExe = true;
+                strcpy(g_szExePath, module.szName);
+                strcpy(snap.host.szExeName, FileNameOf(module.szName));
+            }
+        }
+        dwEntry = entry.dwNext;
+    }
+
+    // The game folder is the executable's: names below it are shown relative to it.
+    if (snap.host.bHaveExe) {
+        g_szExePath[FileNameOf(g_szExePath) - g_szExePath] = '\0';
+        for (size_t i = 0; i < snap.nModules; ++i) {
+            char* pszName = snap.aModules[i].szName;
+            const char* pszBelow = PathBelowFolder(pszName, g_szExePath);
+            memmove(pszName, pszBelow, strlen(pszBelow) + 1);
+        }
+    }
+    SortModules(snap.aModules, snap.nModules);
+}
+
+// The offset field of the first entry of a resource directory, or of its entry with the given ID.
+bool ResourceEntry(uint32_t dwDirectory, bool bById, uint32_t dwId, uint32_t& dwOffset)
+{
+    IMAGE_RESOURCE_DIRECTORY directory;
+    if (!ReadStruct(dwDirectory, directory))
+        return false;
+    size_t nEntries = static_cast<size_t>(directory.NumberOfNamedEntries) + directory.NumberOfIdEntries;
+    if (nEntries > MAX_RESOURCE_ENTRIES)
+        nEntries = MAX_RESOURCE_ENTRIES;
+    for (size_t i = 0; i < nEntries; ++i) {
+        ResourceDirectoryEntry entry;
+        if (!ReadStruct(dwDirectory + sizeof directory + static_cast<uint32_t>(i * sizeof entry), entry))
+            return false;
+        if (!bById || entry.dwName == dwId) {
+            dwOffset = entry.dwOffset;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The version resource: type RT_VERSION, then its first name and its first language.
+bool TakeFileVersion(uint32_t dwImageBase, const IMAGE_DATA_DIRECTORY& resources, uint16_t* pawVersion)
+{
+    if (resources.VirtualAddress == 0)
+        return false;
+    const uint32_t dwRoot = dwImageBase + resources.VirtualAddress;
+    uint32_t dwType, dwName, dwLanguage;
+    if (!ResourceEntry(dwRoot, true, RT_VERSION_ID, dwType) || (dwType & RESOURCE_SUBDIRECTORY) == 0 ||
+        !ResourceEntry(dwRoot + (dwType & ~RESOURCE_SUBDIRECTORY), false, 0, dwName) ||
+        (dwName & RESOURCE_SUBDIRECTORY) == 0 ||
+        !ResourceEntry(dwRoot + (dwName & ~RESOURCE_SUBDIRECTORY), false, 0, dwLanguage) ||
+        (dwLanguage & RESOURCE_SUBDIRECTORY) != 0)
+        return false;
+    IMAGE_RESOURCE_DATA_ENTRY data;
+    if (!ReadStruct(dwRoot + dwLanguage, data))
+        return false;
+    uint8_t abVersion[VERSION_BYTES];
+    const size_t nWanted = data.Size < sizeof abVersion ? data.Size : sizeof abVersion;
+    const size_t nRead = CopyReadable(dwImageBase + data.OffsetToData, abVersion, nWanted);
+    return FixedFileVersion(abVersion, nRead, pawVersion);
+}
+
+void TakeHostHeader(HostBuild& host, uint32_t dwImageBase)
+{
+    IMAGE_DOS_HEADER dos;
+    IMAGE_NT_HEADERS32 nt;
+    if (!ReadStruct(dwImageBase, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE ||
+        !ReadStruct(dwImageBase + static_cast<uint32_t>(dos.e_lfanew), nt) || nt.Signature != IMAGE_NT_SIGNATURE)
+        return;
+    host.bHaveHeader = true;
+    host.dwImageSize = nt.OptionalHeader.SizeOfImage;
+    host.dwTimeStamp = nt.FileHeader.TimeDateStamp;
+    host.bHaveVersion = TakeFileVersion(dwImageBase, nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE],
+                                        host.awVersion);
+}
+
+// Scans from ESP towards the stack's base for likely return addresses, a chunk at a time.
+void ScanStack(CrashSnapshot& snap)
+{
+    const bool bOnStack = snap.bHaveStackLimits && snap.dwEsp >= snap.dwStackLimit && snap.dwEsp < snap.dwStackBase;
+    const uint32_t dwStart = snap.dwEsp & ~3u;
+    const uint32_t dwBound = bOnStack ? SCAN_MAX_BYTES : SCAN_OUTSIDE_BYTES;
+    const uint32_t dwRoom = 0xFFFFFFFCu - dwStart;
+    uint32_t dwEnd = dwStart + (dwRoom < dwBound ? dwRoom : dwBound);
+    const bool bToBase = bOnStack && snap.dwStackBase - dwStart <= dwBound;
+    if (bToBase)
+        dwEnd = snap.dwStackBase;
+
+    uint32_t dwAt = dwStart;
+    while (dwAt < dwEnd) {
+        const size_t nWanted = dwEnd - dwAt < sizeof g_adwScanChunk ? dwEnd - dwAt : sizeof g_adwScanChunk;
+        const size_t nRead = CopyReadable(dwAt, g_adwScanChunk, nWanted) & ~size_t{ 3 };
+        for (size_t i = 0; i < nRead / 4; ++i) {
+            if (!IsLikelyReturnAddress(snap, g_adwScanChunk[i]))
+                continue;
+            const uint32_t dwSlot = dwAt + static_cast<uint32_t>(i * 4);
+            snap.aFrames[snap.nFrames++] = { dwSlot, g_adwScanChunk[i] };
+            if (snap.nFrames == MAX_STACK_FRAMES) {
+                snap.scanEnd = ScanEnd::FRAME_LIMIT;
+                snap.dwScanStop = dwSlot + 4;
+                return;
+            }
+        }
+        dwAt += static_cast<uint32_t>(nRead);
+        if (nRead < nWanted) {
+            snap.scanEnd = dwAt == dwStart ? ScanEnd::NOT_RUN : ScanEnd::UNREADABLE;
+            snap.dwScanStop = dwAt;
+            return;
+        }
+    }
+    snap.scanEnd = bToBase ? ScanEnd::STACK_BASE : ScanEnd::SIZE_LIMIT;
+    snap.dwScanStop = dwAt;
+}
+
+} // namespace
+
+uint32_t CurrentThreadBlock()
+{
+    // GCC takes the FS-relative read of NtCurrentTeb for an access through a null pointer.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(NtCurrentTeb()));
+#pragma GCC diagnostic pop
+}
+
+size_t CopyReadable(uint32_t dwAddress, void* pDest, size_t nBytes)
+{
+    // The regions that VirtualQuery reports are runs of pages in one state: each is checked whole.
+    if (nBytes > 0xFFFFFFFFu - dwAddress)
+        nBytes = 0xFFFFFFFFu - dwAddress;
+    size_t nDone = 0;
+    while (nDone < nBytes) {
+        const uint32_t dwAt = dwAddress + static_cast<uint32_t>(nDone);
+        MEMORY_BASIC_INFORMATION mbi;
+        if (VirtualQuery(Pointer(dwAt), &mbi, sizeof mbi) == 0 || !IsReadable(mbi))
+            break;
+        const uintptr_t nRegionLeft = reinterpret_cast<uintptr_t>(mbi.BaseAddress) + mbi.RegionSize - dwAt;
+        const size_t nPart = nBytes - nDone < nRegionLeft ? nBytes - nDone : nRegionLeft;
+        memcpy(static_cast<uint8_t*>(pDest) + nDone, Pointer(dwAt), nPart);
+        nDone += nPart;
+    }
+    return nDone;
+}
+
+void TakeCrashTime(CrashSnapshot& snap)
+{
+    SYSTEMTIME local;
+    GetLocalTime(&local);
+    snap.time = { local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond, false, 0 };
+    TIME_ZONE_INFORMATION zone;
+    const DWORD dwZone = GetTimeZoneInformation(&zone);
+    if (dwZone != TIME_ZONE_ID_INVALID) {
+        LONG nBias = zone.Bias;
+        if (dwZone == TIME_ZONE_ID_DAYLIGHT)
+            nBias += zone.DaylightBias;
+        else if (dwZone == TIME_ZONE_ID_STANDARD)
+            nBias += zone.StandardBias;
+        snap.time.bHaveOffset = true;
+        snap.time.nOffsetMinutes = -nBias;
+    }
+
+    FILETIME ftCreation, ftExit, ftKernel, ftUser, ftNow;
+    if (GetProcessTimes(GetCurrentProcess(), &ftCreation, &ftExit, &ftKernel, &ftUser)) {
+        GetSystemTimeAsFileTime(&ftNow);
+        const uint64_t qwCreation = (uint64_t{ ftCreation.dwHighDateTime } << 32) | ftCreation.dwLowDateTime;
+        const uint64_t qwNow = (uint64_t{ ftNow.dwHighDateTime } << 32) | ftNow.dwLowDateTime;
+        snap.bHaveUptime = qwNow >= qwCreation;
+        snap.qwUptimeMs = (qwNow - qwCreation) / 10000;   // file times count 100 ns
+    }
+}
+
+void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context)
+{
+    snap.dwEip = context.Eip;
+    snap.dwEsp = context.Esp;
+    snap.host.site = g_siteRecord;
+
+    // The filter runs on the faulting thread: its information block is the current one.
+    const uint32_t dwTeb = CurrentThreadBlock();
+    NT_TIB tib;
+    if (ReadStruct(dwTeb, tib)) {
+        snap.bHaveStackLimits = true;
+        snap.dwStackBase = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tib.StackBase));
+        snap.dwStackLimit = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tib.StackLimit));
+    }
+
+    uint32_t dwPeb;
+    uint32_t dwImageBase;
+    if (ReadStruct(dwTeb + TEB_PEB, dwPeb) && ReadStruct(dwPeb + PEB_IMAGE_BASE, dwImageBase)) {
+        TakeModules(snap, dwPeb, dwImageBase);
+        if (snap.host.bHaveExe)
+            TakeHostHeader(snap.host, dwImageBase);
+    }
+
+    ScanStack(snap);
+    snap.nStackWords = CopyReadable(snap.dwEsp, snap.adwStackWords, STACK_DUMP_BYTES) / 4;
+}
