@@ -62,9 +62,11 @@ LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
     ClaimReport(dwCode);
     TakeCrashTime(g_snapshot);   // the moment of the crash, not the moment the box is closed
 
-    char code[CODE_LINE_SIZE];
-    char szErrorString[ERROR_STRING_SIZE];
-    char szOpcodeParamDump[OPCODE_DUMP_SIZE];
+    // Static, not on the stack: there is one report per process, and a stack that is nearly used
+    // up must still carry the box, which needs most of what is left.
+    static char code[CODE_LINE_SIZE];
+    static char szErrorString[ERROR_STRING_SIZE];
+    static char szOpcodeParamDump[OPCODE_DUMP_SIZE];
 
     ExceptionCodeLine(code, dwCode);
 

@@ -140,6 +140,11 @@ void ComposeHostBuild(TextSink& sink, const HostBuild& host)
     }
 }
 
+const char* Plural(unsigned nCount)
+{
+    return nCount == 1 ? "" : "s";
+}
+
 void ComposeCallStack(TextSink& sink, const CrashSnapshot& snap)
 {
     Line(sink, "%s", "");
@@ -164,19 +169,20 @@ void ComposeCallStack(TextSink& sink, const CrashSnapshot& snap)
         Line(sink, "  Not scanned:    the stack at ESP could not be read");
         break;
     case ScanEnd::STACK_BASE:
-        Line(sink, "  Scanned:        0x%08X to the stack's base 0x%08X, %u frames", snap.dwEsp, snap.dwScanStop, nFrames);
+        Line(sink, "  Scanned:        0x%08X to the stack's base 0x%08X, %u frame%s", snap.dwEsp, snap.dwScanStop, nFrames,
+             Plural(nFrames));
         break;
     case ScanEnd::FRAME_LIMIT:
         Line(sink, "  Scanned:        0x%08X to 0x%08X, stopped at the limit of %u frames", snap.dwEsp, snap.dwScanStop,
              nFrames);
         break;
     case ScanEnd::UNREADABLE:
-        Line(sink, "  Scanned:        0x%08X to 0x%08X, %u frames; the stack beyond could not be read", snap.dwEsp,
-             snap.dwScanStop, nFrames);
+        Line(sink, "  Scanned:        0x%08X to 0x%08X, %u frame%s; the stack beyond could not be read", snap.dwEsp,
+             snap.dwScanStop, nFrames, Plural(nFrames));
         break;
     case ScanEnd::SIZE_LIMIT:
-        Line(sink, "  Scanned:        0x%08X to 0x%08X, %u frames; stopped at the scan's bound of %u KiB", snap.dwEsp,
-             snap.dwScanStop, nFrames, (snap.dwScanStop - snap.dwEsp) / 1024);
+        Line(sink, "  Scanned:        0x%08X to 0x%08X, %u frame%s; stopped at the scan's bound of %u KiB", snap.dwEsp,
+             snap.dwScanStop, nFrames, Plural(nFrames), (snap.dwScanStop - snap.dwEsp) / 1024);
         break;
     }
 }
