@@ -140,7 +140,7 @@ class Checks:
                 '  Executable:     scmcrash_host_double.exe',
                 f'  Image size:     0x{host_size:08X}',
                 f'  Time stamp:     0x{host_stamp:08X} ({stamp} UTC)',
-                '  File version:   none in the executable',
+                '  File version:   1.0.0.1',
                 '  Script site:    66 FF 05 F4 47 A4 00, the original bytes: the expected build',
                 f'  0x{host_base:08X}  0x{host_size:08X}  scmcrash_host_double.exe',
             ],
@@ -148,6 +148,8 @@ class Checks:
                 '  Script site:    55 8B EC 83 EC 08 90, not the original bytes: another build',
             ],
             'mend.no_host_memory': [
+                '  Executable:     scmcrash_no_host_double.exe',
+                '  File version:   none in the executable',
                 '  Script site:    not patched: it could not be made writable at start-up, not the expected build',
             ],
             'extended.esp_unreadable': [
