@@ -9,9 +9,9 @@ namespace {
 
 constexpr size_t LINE_SIZE = 512;          // one line of the section, longer than any it writes
 constexpr size_t CUT_NOTE_ROOM = 80;       // kept free for the line that says the section was cut
-constexpr const char* CUT_NOTE = "(the section ends here: its buffer is full)\r\n";
+constexpr char CUT_NOTE[] = "(the section ends here: its buffer is full)\r\n";
 constexpr size_t DUMP_WORDS_PER_LINE = 4;
-static_assert(sizeof "(the section ends here: its buffer is full)\r\n" <= CUT_NOTE_ROOM);
+static_assert(sizeof CUT_NOTE <= CUT_NOTE_ROOM);
 static_assert(EXTENDED_REPORT_SIZE >= MIN_EXTENDED_REPORT_SIZE && MIN_EXTENDED_REPORT_SIZE > LINE_SIZE + CUT_NOTE_ROOM);
 
 // The section as it grows in the caller's buffer. Only whole lines land; the first line that does
@@ -38,11 +38,16 @@ __attribute__((format(printf, 2, 3))) void Line(TextSink& sink, const char* szFo
     if (sink.nLength + nLine + CUT_NOTE_ROOM > sink.nSize) {
         sink.bCut = true;
         strcpy(sink.pszBuf + sink.nLength, CUT_NOTE);
-        sink.nLength += strlen(CUT_NOTE);
+        sink.nLength += sizeof CUT_NOTE - 1;
         return;
     }
     memcpy(sink.pszBuf + sink.nLength, szLine, nLine + 1);
     sink.nLength += nLine;
+}
+
+void EmptyLine(TextSink& sink)
+{
+    Line(sink, "%s", "");
 }
 
 void ModuleOffsetText(char* pszBuf, size_t nSize, const CrashSnapshot& snap, uint32_t dwAddress)
@@ -100,7 +105,7 @@ void ComposeHeading(TextSink& sink, const CrashSnapshot& snap)
 
 void ComposeHostBuild(TextSink& sink, const HostBuild& host)
 {
-    Line(sink, "%s", "");
+    EmptyLine(sink);
     Line(sink, "Host build");
     if (!host.bHaveExe) {
         Line(sink, "  Executable:     could not be found in the module list");
@@ -147,7 +152,7 @@ const char* Plural(unsigned nCount)
 
 void ComposeCallStack(TextSink& sink, const CrashSnapshot& snap)
 {
-    Line(sink, "%s", "");
+    EmptyLine(sink);
     Line(sink, "Call stack (likely return addresses, found by a scan of the stack; it may hold false frames)");
     if (snap.bHaveStackLimits)
         Line(sink, "  Thread stack:   0x%08X to 0x%08X, ESP 0x%08X%s", snap.dwStackLimit, snap.dwStackBase, snap.dwEsp,
@@ -189,7 +194,7 @@ void ComposeCallStack(TextSink& sink, const CrashSnapshot& snap)
 
 void ComposeStackDump(TextSink& sink, const CrashSnapshot& snap)
 {
-    Line(sink, "%s", "");
+    EmptyLine(sink);
     Line(sink, "Stack dump (%u bytes from ESP)", static_cast<unsigned>(STACK_DUMP_BYTES));
     for (size_t i = 0; i < snap.nStackWords; i += DUMP_WORDS_PER_LINE) {
         char szWords[DUMP_WORDS_PER_LINE * 9 + 1] = "";
@@ -203,7 +208,7 @@ void ComposeStackDump(TextSink& sink, const CrashSnapshot& snap)
 
 void ComposeModules(TextSink& sink, const CrashSnapshot& snap)
 {
-    Line(sink, "%s", "");
+    EmptyLine(sink);
     if (!snap.bHaveModules) {
         Line(sink, "Modules: the loader's module list could not be read");
         return;
