@@ -1,0 +1,78 @@
+#include "MachineCode.h"
+
+extern "C" {
+
+CommandProbe g_probe;
+CrashRegisters g_crash;   // read by JumpWithRegisters, which has no register free for a pointer
+
+[[noreturn]] void JumpWithRegisters();
+
+}
+
+static_assert(sizeof(CommandProbe) == 36);
+static_assert(sizeof(CrashRegisters) == 40);
+
+// RunAtSite(dwSite, dwThread), cdecl. Keeps its own callee-saved registers on the stack, loads the
+// probe's EBX, EDI and EBP, calls the site and stores what the site left in them. ESP is restored
+// from the probe afterwards, so a callee that breaks the stack is reported instead of crashing here.
+asm(R"(
+    .intel_syntax noprefix
+    .text
+    .globl  _RunAtSite
+_RunAtSite:
+    push    ebp
+    push    ebx
+    push    esi
+    push    edi
+    mov     eax, [esp + 20]
+    mov     esi, [esp + 24]
+    mov     ebx, [_g_probe + 0]
+    mov     edi, [_g_probe + 4]
+    mov     ebp, [_g_probe + 8]
+    mov     [_g_probe + 12], esp
+    call    eax
+    mov     [_g_probe + 16], ebx
+    mov     [_g_probe + 20], esi
+    mov     [_g_probe + 24], edi
+    mov     [_g_probe + 28], ebp
+    mov     [_g_probe + 32], esp
+    mov     esp, [_g_probe + 12]
+    pop     edi
+    pop     esi
+    pop     ebx
+    pop     ebp
+    ret
+
+# JumpWithRegisters: every register from g_crash, the flags last before the jump so that the
+# moves leave them as chosen. Never returns.
+    .globl  _JumpWithRegisters
+_JumpWithRegisters:
+    mov     esp, [_g_crash + 32]
+    push    dword ptr [_g_crash + 36]
+    popfd
+    mov     eax, [_g_crash + 4]
+    mov     ebx, [_g_crash + 8]
+    mov     ecx, [_g_crash + 12]
+    mov     edx, [_g_crash + 16]
+    mov     esi, [_g_crash + 20]
+    mov     edi, [_g_crash + 24]
+    mov     ebp, [_g_crash + 28]
+    jmp     dword ptr [_g_crash + 0]
+    .att_syntax prefix
+)");
+
+void CrashWith(const CrashRegisters& regs, const CrashStack& stack)
+{
+    // The platform's exception dispatch checks the exception frames, which stay on the thread's
+    // own stack, and the crash stack against the thread's stack bounds: widen them to hold both.
+    // The thread information block at FS holds them: StackBase at 4, StackLimit at 8.
+    uint32_t dwBase;
+    uint32_t dwLimit;
+    asm volatile("movl %%fs:4, %0\n\tmovl %%fs:8, %1" : "=r"(dwBase), "=r"(dwLimit));
+    dwBase = dwBase > stack.dwTop ? dwBase : stack.dwTop;
+    dwLimit = dwLimit < stack.dwBottom ? dwLimit : stack.dwBottom;
+    asm volatile("movl %0, %%fs:4\n\tmovl %1, %%fs:8" : : "r"(dwBase), "r"(dwLimit) : "memory");
+
+    g_crash = regs;
+    JumpWithRegisters();
+}
