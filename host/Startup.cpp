@@ -48,6 +48,15 @@ void* HostAddress(uint32_t dwAddress)
     return reinterpret_cast<void*>(static_cast<uintptr_t>(dwAddress));
 }
 
+// The site must lie in the image of the process's own executable. In a process that is not the
+// game, that address may hold a heap or a stack, and seven bytes written there would corrupt it.
+bool SiteInHostImage()
+{
+    MEMORY_BASIC_INFORMATION mbi;
+    return VirtualQuery(HostAddress(SCRIPT_COMMAND_SITE), &mbi, sizeof mbi) == sizeof mbi
+        && mbi.Type == MEM_IMAGE && mbi.AllocationBase == GetModuleHandleA(nullptr);
+}
+
 } // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
@@ -61,10 +70,12 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
                        reinterpret_cast<LPCSTR>(&DllMain), &hSelf);
 
     // mov eax, ScriptCommandHook; call eax
-    PatchHostMemory(HostAddress(SCRIPT_COMMAND_SITE), 0xB8, 1, true);
-    PatchHostMemory(HostAddress(SCRIPT_COMMAND_SITE + 1),
-                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ScriptCommandHook)), 4);
-    PatchHostMemory(HostAddress(SCRIPT_COMMAND_SITE + 5), 0xD0FF, 2);
+    if (SiteInHostImage()) {
+        PatchHostMemory(HostAddress(SCRIPT_COMMAND_SITE), 0xB8, 1, true);
+        PatchHostMemory(HostAddress(SCRIPT_COMMAND_SITE + 1),
+                        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ScriptCommandHook)), 4);
+        PatchHostMemory(HostAddress(SCRIPT_COMMAND_SITE + 5), 0xD0FF, 2);
+    }
 
     SetUnhandledExceptionFilter(CrashReportFilter);
     return TRUE;
