@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The plugin exports nothing and imports from system DLLs only: check-plugin-image.sh OBJDUMP PLUGIN
+# The plugin exports nothing, imports from system DLLs only, says what it is in a version resource
+# and stays small: check-plugin-image.sh OBJDUMP PLUGIN
 set -euo pipefail
+MAX_SIZE=32768
 headers=$("$1" -p "$2")
 status=0
 
@@ -21,4 +23,20 @@ for dll in $dlls; do
     *) echo "FAIL imports $dll, which is not a system DLL"; status=1 ;;
   esac
 done
+size=$(stat -c %s "$2")
+if [ "$size" -le $MAX_SIZE ]; then
+  echo "PASS $size bytes, at most $MAX_SIZE"
+else
+  echo "FAIL $size bytes, more than $MAX_SIZE"
+  status=1
+fi
+
+# The version resource's strings are UTF-16: the key ProductName, padding, then the value.
+utf16() { sed 's/./&\\x00/g' <<<"$1"; }
+if LC_ALL=C grep -qaP "$(utf16 ProductName)(\\x00\\x00)+$(utf16 scmcrash)\\x00\\x00" "$2"; then
+  echo "PASS version resource names the product scmcrash"
+else
+  echo "FAIL no version resource with the product name scmcrash"
+  status=1
+fi
 exit $status
