@@ -3,9 +3,12 @@
 // literal report that the case expects.
 //
 //   scmcrash_e2e_driver HOST_DOUBLE NO_HOST_DOUBLE PLUGIN GROUP
+//   scmcrash_e2e_driver press-ok
 //
 // Runs the cases whose names start with "GROUP.", each in its own folder below the current one
 // and on its own desktop, so that cases of parallel drivers never see each other's windows.
+// press-ok presses OK on the crash box open on this desktop, for scripts/demo.sh once it has
+// taken the box's picture on a display where nobody can press it.
 #include <windows.h>
 
 #include <cstdio>
@@ -21,6 +24,8 @@ constexpr DWORD SECOND_CRASH_GRACE_MS = 1500;   // for a second box to show, if 
 constexpr DWORD POLL_MS = 20;
 constexpr int BOX_TEXT_ID = 0xFFFF;             // the static text of a message box
 constexpr const char* BOX_CLASS = "#32770";
+constexpr const char* BOX_CAPTION = "Crash Information";
+constexpr DWORD ANY_PROCESS = 0;                // no window belongs to process 0, the idle one
 constexpr const char* HOST_WINDOW_CLASS = "ScmcrashHostWindow";
 constexpr const char* SECOND_CRASH_LINE = "second thread crashes while the box is open\n";
 
@@ -720,7 +725,8 @@ BOOL CALLBACK NoteWindow(HWND hWnd, LPARAM lParam)
     auto* pSearch = reinterpret_cast<WindowSearch*>(lParam);
     DWORD dwProcessId = 0;
     GetWindowThreadProcessId(hWnd, &dwProcessId);
-    if (dwProcessId == pSearch->dwProcessId && IsWindowVisible(hWnd) && ClassOf(hWnd) == pSearch->szClass)
+    const bool bProcess = pSearch->dwProcessId == ANY_PROCESS || dwProcessId == pSearch->dwProcessId;
+    if (bProcess && IsWindowVisible(hWnd) && ClassOf(hWnd) == pSearch->szClass)
         pSearch->found.push_back(hWnd);
     return TRUE;
 }
@@ -908,7 +914,7 @@ void CaseRun::CheckBox(HWND hBox)
     if (nBoxes != 1)
         Fail(std::to_string(nBoxes) + " boxes open at once");
 
-    if (TextOf(hBox) != "Crash Information")
+    if (TextOf(hBox) != BOX_CAPTION)
         Fail("box caption is \"" + TextOf(hBox) + "\"");
 
     static char szText[16384];
@@ -1002,13 +1008,28 @@ bool CaseRun::Run()
     return m_failures.empty();
 }
 
+// The demo's Wine prefix runs no other program, so the box of any process is the demo's.
+int PressOk()
+{
+    for (HWND hBox : WindowsOf(GetThreadDesktop(GetCurrentThreadId()), ANY_PROCESS, BOX_CLASS)) {
+        if (TextOf(hBox) == BOX_CAPTION) {
+            PostMessageA(hBox, WM_COMMAND, IDOK, 0);
+            return 0;
+        }
+    }
+    printf("no crash box is open on this desktop\n");
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc == 2 && strcmp(argv[1], "press-ok") == 0)
+        return PressOk();
     if (argc != 5) {
-        printf("usage: %s HOST_DOUBLE NO_HOST_DOUBLE PLUGIN GROUP\n", argv[0]);
+        printf("usage: %s HOST_DOUBLE NO_HOST_DOUBLE PLUGIN GROUP\n       %s press-ok\n", argv[0], argv[0]);
         return 2;
     }
     char szCurrent[MAX_PATH];

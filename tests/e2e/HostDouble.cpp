@@ -915,6 +915,7 @@ const HostCase g_cases[] = {
     { "extended.esp_unreadable", ExtendedEspUnreadable },
     { "extended.stack_cut", ExtendedStackCut },
     { "nodump.plain_crash", NodumpPlainCrash },
+    { "demo", CrashCamera },   // scripts/demo.sh: the steps of crash.camera, which the driver checks
 };
 
 } // namespace
