@@ -2,7 +2,7 @@
 // text and one button), the file errordump.txt and the process's exit code, each compared with the
 // literal report that the case expects.
 //
-//   scmcrash_e2e_driver HOST_DOUBLE NO_HOST_DOUBLE PLUGIN GROUP
+//   scmcrash_e2e_driver HOST_DOUBLE NO_HOST_DOUBLE PRIVATE_SITE_DOUBLE PLUGIN GROUP
 //   scmcrash_e2e_driver press-ok
 //
 // Runs the cases whose names start with "GROUP.", each in its own folder below the current one
@@ -29,7 +29,7 @@ constexpr DWORD ANY_PROCESS = 0;                // no window belongs to process 
 constexpr const char* HOST_WINDOW_CLASS = "ScmcrashHostWindow";
 constexpr const char* SECOND_CRASH_LINE = "second thread crashes while the box is open\n";
 
-enum class Program { HOST, NO_HOST };
+enum class Program { HOST, NO_HOST, PRIVATE_SITE };   // the doubles of HostDouble.cpp and NoHostDouble.cpp
 enum class Before { NOTHING, OLD_LONGER_FILE, DIRECTORY };   // what the case folder holds at the start
 enum class Owner { ANY, NONE, HOST_WINDOW };                 // the owner the box must have
 
@@ -111,6 +111,27 @@ struct Case {
     "Exception Code: 0xc0000005 (EXCEPTION_ACCESS_VIOLATION)\r\n"                                                \
     "\r\n"                                                                                                       \
     "Registers:\r\n"
+
+// The crash of the processes that are not the game (NoHostDouble.cpp): no command ever ran.
+#define NO_HOST_REPORT                                                                                           \
+    "GTA:SA Crashed, Debug Info Follows:\r\n"                                                                    \
+    "\r\n"                                                                                                       \
+    "GTA Info:\r\n"                                                                                              \
+    "\r\n"                                                                                                       \
+    "Error: Inexistant opcode used in 0A8C-0AEF range. Tried to use NUVA without it installed?\r\n"              \
+    "\r\n"                                                                                                       \
+    "Assembly Info:\r\n"                                                                                         \
+    "\r\n"                                                                                                       \
+    "Exception At Address: 0x0000FFFF\r\n"                                                                       \
+    "Exception Code: 0xc0000005 (EXCEPTION_ACCESS_VIOLATION)\r\n"                                                \
+    "\r\n"                                                                                                       \
+    "Registers:\r\n"                                                                                             \
+    "EAX: 0x00000000\tEBX: 0x00000000\r\n"                                                                       \
+    "ECX: 0x00A8B5C0\tEDX: 0x0000FFFF\r\n"                                                                       \
+    "ESI: 0x00000000\tEDI: 0x00000000\r\n"                                                                       \
+    "EBP: 0x0043FD10\tESP: 0x0043FD00\r\n"                                                                       \
+    "\r\n"                                                                                                       \
+    "Last Opcode: 0000 in thread '' (0x0)\r\n"
 
 // An earlier report, longer than any of the new ones, that must be replaced whole.
 const std::string OLD_REPORT = [] {
@@ -407,24 +428,15 @@ const Case g_cases[] = {
       "PASS nothing mapped at the script-command site\n"
       "PASS plugin loaded\n"
       "PASS still nothing mapped at the script-command site\n",
-      "GTA:SA Crashed, Debug Info Follows:\r\n"
-      "\r\n"
-      "GTA Info:\r\n"
-      "\r\n"
-      "Error: Inexistant opcode used in 0A8C-0AEF range. Tried to use NUVA without it installed?\r\n"
-      "\r\n"
-      "Assembly Info:\r\n"
-      "\r\n"
-      "Exception At Address: 0x0000FFFF\r\n"
-      "Exception Code: 0xc0000005 (EXCEPTION_ACCESS_VIOLATION)\r\n"
-      "\r\n"
-      "Registers:\r\n"
-      "EAX: 0x00000000\tEBX: 0x00000000\r\n"
-      "ECX: 0x00A8B5C0\tEDX: 0x0000FFFF\r\n"
-      "ESI: 0x00000000\tEDI: 0x00000000\r\n"
-      "EBP: 0x0043FD10\tESP: 0x0043FD00\r\n"
-      "\r\n"
-      "Last Opcode: 0000 in thread '' (0x0)\r\n",
+      NO_HOST_REPORT,
+      0xC0000005 },
+
+    // The process's own memory at the site, which the plugin must not write into.
+    { "mend.site_in_private_memory", Program::PRIVATE_SITE, Before::NOTHING, Owner::ANY, false,
+      "PASS the script-command site is committed private memory\n"
+      "PASS plugin loaded\n"
+      "PASS the site's 7 bytes and their protection unchanged\n",
+      NO_HOST_REPORT,
       0xC0000005 },
 
     { "mend.unload", Program::HOST, Before::NOTHING, Owner::ANY, false,
@@ -757,6 +769,7 @@ std::vector<HWND> VisibleControlsOf(HWND hBox)
 struct Paths {
     std::string sHost;
     std::string sNoHost;
+    std::string sPrivateSite;
     std::string sPlugin;
     std::string sCases;
 };
@@ -770,6 +783,7 @@ public:
 private:
     void Fail(const std::string& sWhy) { m_failures.push_back(sWhy); }
     bool Prepare();
+    const std::string& ProgramPath() const;
     bool Start();
     HWND WaitForBoxOrExit();
     void CheckBox(HWND hBox);
@@ -826,6 +840,19 @@ bool CaseRun::Prepare()
     return true;
 }
 
+const std::string& CaseRun::ProgramPath() const
+{
+    switch (m_case.program) {
+    case Program::NO_HOST:
+        return m_paths.sNoHost;
+    case Program::PRIVATE_SITE:
+        return m_paths.sPrivateSite;
+    case Program::HOST:
+        break;
+    }
+    return m_paths.sHost;
+}
+
 bool CaseRun::Start()
 {
     const std::string sDesktop = "scmcrash-" + std::string(m_case.szName) + "-" + std::to_string(GetCurrentProcessId());
@@ -839,11 +866,8 @@ bool CaseRun::Start()
     SECURITY_ATTRIBUTES inherit = { sizeof inherit, nullptr, TRUE };
     HANDLE hOutput = CreateFileA(m_sOutputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const bool bHost = m_case.program == Program::HOST;
-    const std::string& sProgram = bHost ? m_paths.sHost : m_paths.sNoHost;
-    std::string sCommandLine = "\"" + sProgram + "\" \"" + m_paths.sPlugin + "\"";
-    if (bHost)
-        sCommandLine += std::string(" ") + m_case.szName;
+    const std::string& sProgram = ProgramPath();
+    std::string sCommandLine = "\"" + sProgram + "\" \"" + m_paths.sPlugin + "\" " + m_case.szName;
 
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
@@ -1028,14 +1052,16 @@ int main(int argc, char** argv)
     setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc == 2 && strcmp(argv[1], "press-ok") == 0)
         return PressOk();
-    if (argc != 5) {
-        printf("usage: %s HOST_DOUBLE NO_HOST_DOUBLE PLUGIN GROUP\n       %s press-ok\n", argv[0], argv[0]);
+    if (argc != 6) {
+        printf("usage: %s HOST_DOUBLE NO_HOST_DOUBLE PRIVATE_SITE_DOUBLE PLUGIN GROUP\n       %s press-ok\n", argv[0],
+               argv[0]);
         return 2;
     }
     char szCurrent[MAX_PATH];
     GetCurrentDirectoryA(sizeof szCurrent, szCurrent);
-    const Paths paths = { WindowsPath(argv[1]), WindowsPath(argv[2]), WindowsPath(argv[3]), szCurrent };
-    const std::string sPrefix = std::string(argv[4]) + ".";
+    const Paths paths = { WindowsPath(argv[1]), WindowsPath(argv[2]), WindowsPath(argv[3]), WindowsPath(argv[4]),
+                          szCurrent };
+    const std::string sPrefix = std::string(argv[5]) + ".";
 
     int nPassed = 0;
     int nFailed = 0;
@@ -1048,7 +1074,7 @@ int main(int argc, char** argv)
             ++nFailed;
     }
     if (nPassed + nFailed == 0) {
-        printf("no case in group %s\n", argv[4]);
+        printf("no case in group %s\n", argv[5]);
         return 2;
     }
     printf("%d passed, %d failed\n", nPassed, nFailed);

@@ -1,14 +1,23 @@
-// A process that is not the game: nothing is mapped at the game's script-command site. It loads
-// scmcrash.asi, which must not crash it, and then crashes itself, which must still be reported.
+// Processes that are not the game. Each loads scmcrash.asi, which must leave the memory at the
+// game's script-command site alone and must not crash the process, and then crashes itself, which
+// must still be reported.
 //
-//   scmcrash_no_host_double PLUGIN
+//   scmcrash_no_host_double PLUGIN CASE
+//   scmcrash_private_site_double PLUGIN CASE
 //
-// Its image ends at 0x00469000, one page below the site, inside the site's 64 KiB allocation
-// granule: nothing else can be placed in the rest of that granule, so the site stays unmapped. In
-// an ordinary layout the process heap or a stack of the platform lies there.
+// Both are built from this file; they differ in their layout only, and each runs the case that its
+// layout is made for.
+// - scmcrash_no_host_double: its image ends at 0x00469000, one page below the site, inside the
+//   site's 64 KiB allocation granule: nothing else can be placed in the rest of that granule, so the
+//   site stays unmapped.
+// - scmcrash_private_site_double: its image ends well below the site's granule, which the platform
+//   is free to fill with the process's own memory, as in an ordinary process (under Wine the main
+//   thread's stack lies there, elsewhere a heap may). Where it leaves the granule free, the double
+//   puts private memory there itself.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "MachineCode.h"
 
@@ -16,30 +25,135 @@ namespace {
 
 constexpr uint32_t SCRIPT_COMMAND_SITE = 0x00469FB0;
 constexpr uint32_t SCRIPT_THREAD       = 0x00A8B5C0;   // an address in the game's script-thread area
+constexpr uint32_t GRANULE             = 0x10000;      // the platform's allocation granularity
 constexpr CrashStack CRASH_STACK       = { 0x00401000, 0x00440000 };   // the image below its code
+constexpr uint8_t ORIGINAL_SITE_BYTES[7] = { 0x66, 0xFF, 0x05, 0xF4, 0x47, 0xA4, 0x00 };   // inc word [0x00A447F4]
+constexpr size_t SITE_BYTE_COUNT = sizeof ORIGINAL_SITE_BYTES;
 constexpr DWORD EXIT_SETUP_FAILED = 2;
+
+const char* g_szPluginPath;
+
+uint8_t* Site()
+{
+    return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(SCRIPT_COMMAND_SITE));
+}
+
+MEMORY_BASIC_INFORMATION SiteMemory()
+{
+    MEMORY_BASIC_INFORMATION mbi = {};
+    VirtualQuery(Site(), &mbi, sizeof mbi);
+    return mbi;
+}
 
 bool SiteIsFree()
 {
-    MEMORY_BASIC_INFORMATION mbi;
-    VirtualQuery(reinterpret_cast<void*>(SCRIPT_COMMAND_SITE), &mbi, sizeof mbi);
-    return mbi.State == MEM_FREE;
+    return SiteMemory().State == MEM_FREE;
 }
 
-void Check(bool bOk, const char* szWhat)
+void Check(bool bOk, const char* szWhat, const char* szDetail = "")
 {
-    printf("%s %s\n", bOk ? "PASS" : "FAIL", szWhat);
+    if (bOk)
+        printf("PASS %s\n", szWhat);
+    else
+        printf("FAIL %s%s%s\n", szWhat, szDetail[0] != '\0' ? ": " : "", szDetail);
 }
+
+[[noreturn]] void SetupFailed(const char* szWhat)
+{
+    printf("FAIL %s\n", szWhat);
+    ExitProcess(EXIT_SETUP_FAILED);
+}
+
+void LoadPlugin()
+{
+    Check(LoadLibraryA(g_szPluginPath) != nullptr, "plugin loaded");
+}
+
+// The game's "inexistent opcode" crash: the diagnosis needs no game memory.
+[[noreturn]] void CrashInexistentOpcode()
+{
+    CrashWith({ 0x0000FFFF, 0x00000000, 0x00000000, SCRIPT_THREAD, 0x0000FFFF, 0x00000000, 0x00000000,
+                0x0043FD10, 0x0043FD00, 0x00000202 },
+              CRASH_STACK);
+}
+
+// Committed private memory at the site: the process's own if the platform put some there, else a
+// granule allocated here and holding the game's original bytes, which must not tempt the plugin.
+void PrivateMemoryAtSite()
+{
+    if (SiteIsFree()) {
+        void* pGranule = reinterpret_cast<void*>(static_cast<uintptr_t>(SCRIPT_COMMAND_SITE & ~(GRANULE - 1)));
+        if (VirtualAlloc(pGranule, GRANULE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE) != pGranule)
+            SetupFailed("allocate private memory at the script-command site");
+        memcpy(Site(), ORIGINAL_SITE_BYTES, SITE_BYTE_COUNT);
+    }
+    const MEMORY_BASIC_INFORMATION mbi = SiteMemory();
+    const DWORD dwReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE;
+    if (mbi.State != MEM_COMMIT || mbi.Type != MEM_PRIVATE || (mbi.Protect & dwReadable) == 0 ||
+        (mbi.Protect & PAGE_GUARD) != 0) {
+        char sz[128];
+        snprintf(sz, sizeof sz, "the script-command site is not readable private memory (state 0x%lX, type 0x%lX, protection 0x%lX)",
+                 mbi.State, mbi.Type, mbi.Protect);
+        SetupFailed(sz);
+    }
+    printf("PASS the script-command site is committed private memory\n");
+}
+
+// The site's bytes as hex. No std::string here: its code would grow .text past 0x00468000.
+void FormatSiteBytes(char (&sz)[3 * SITE_BYTE_COUNT])
+{
+    for (size_t i = 0; i < SITE_BYTE_COUNT; ++i)
+        snprintf(&sz[3 * i], sizeof sz - 3 * i, i + 1 < SITE_BYTE_COUNT ? "%02X " : "%02X", Site()[i]);
+}
+
+// ---- Cases ----------------------------------------------------------------------------------
+
+void NoHostMemory()
+{
+    Check(SiteIsFree(), "nothing mapped at the script-command site");
+    LoadPlugin();
+    Check(SiteIsFree(), "still nothing mapped at the script-command site");
+    CrashInexistentOpcode();
+}
+
+// Before the plugin checked where the site lies, it wrote its seven bytes into this memory.
+void SiteInPrivateMemory()
+{
+    PrivateMemoryAtSite();
+    char szBefore[3 * SITE_BYTE_COUNT];
+    FormatSiteBytes(szBefore);
+    const DWORD dwProtection = SiteMemory().Protect;
+    LoadPlugin();
+    char szAfter[3 * SITE_BYTE_COUNT];
+    FormatSiteBytes(szAfter);
+    char szDetail[128];
+    snprintf(szDetail, sizeof szDetail, "bytes %s -> %s, protection 0x%lX -> 0x%lX", szBefore, szAfter, dwProtection,
+             SiteMemory().Protect);
+    Check(strcmp(szBefore, szAfter) == 0 && SiteMemory().Protect == dwProtection,
+          "the site's 7 bytes and their protection unchanged", szDetail);
+    CrashInexistentOpcode();
+}
+
+struct NoHostCase {
+    const char* szName;
+    void (*pSteps)();
+};
+
+const NoHostCase g_cases[] = {
+    { "mend.no_host_memory", NoHostMemory },
+    { "mend.site_in_private_memory", SiteInPrivateMemory },
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
-    if (argc != 2) {
-        printf("usage: %s PLUGIN\n", argv[0]);
+    if (argc != 3) {
+        printf("usage: %s PLUGIN CASE\n", argv[0]);
         return EXIT_SETUP_FAILED;
     }
+    g_szPluginPath = argv[1];
 
     DWORD dwOld;
     if (!VirtualProtect(reinterpret_cast<void*>(CRASH_STACK.dwBottom), CRASH_STACK.dwTop - CRASH_STACK.dwBottom,
@@ -47,13 +161,12 @@ int main(int argc, char** argv)
         printf("FAIL make the crash stack writable (error %lu)\n", GetLastError());
         return EXIT_SETUP_FAILED;
     }
-
-    Check(SiteIsFree(), "nothing mapped at the script-command site");
-    Check(LoadLibraryA(argv[1]) != nullptr, "plugin loaded");
-    Check(SiteIsFree(), "still nothing mapped at the script-command site");
-
-    // The game's "inexistent opcode" crash: the diagnosis needs no game memory.
-    CrashWith({ 0x0000FFFF, 0x00000000, 0x00000000, SCRIPT_THREAD, 0x0000FFFF, 0x00000000, 0x00000000,
-                0x0043FD10, 0x0043FD00, 0x00000202 },
-              CRASH_STACK);
+    for (const NoHostCase& noHostCase : g_cases) {
+        if (strcmp(noHostCase.szName, argv[2]) == 0) {
+            noHostCase.pSteps();
+            return 0;
+        }
+    }
+    printf("FAIL no case named %s\n", argv[2]);
+    return EXIT_SETUP_FAILED;
 }
