@@ -2,19 +2,24 @@
 // text and one button), the file errordump.txt and the process's exit code, each compared with the
 // literal report that the case expects.
 //
-//   scmcrash_e2e_driver HOST_DOUBLE NO_HOST_DOUBLE PRIVATE_SITE_DOUBLE PLUGIN GROUP
+//   scmcrash_e2e_driver HOST_DOUBLE NO_HOST_DOUBLE PRIVATE_SITE_DOUBLE CRASH_DLL PLUGIN GROUP
 //   scmcrash_e2e_driver press-ok
 //
 // Runs the cases whose names start with "GROUP.", each in its own folder below the current one
-// and on its own desktop, so that cases of parallel drivers never see each other's windows.
+// and on its own desktop, so that cases of parallel drivers never see each other's windows. After
+// each case it checks the extended section and the dump that the crash left (ExtendedChecks.h).
 // press-ok presses OK on the crash box open on this desktop, for scripts/demo.sh once it has
 // taken the box's picture on a display where nobody can press it.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "ExtendedChecks.h"
 
 namespace {
 
@@ -97,7 +102,7 @@ struct Case {
 #define DELIVERY_OUTPUT "PASS plugin loaded\n" COMMAND("0001", "0x00A8B5C0", "0000", "0001")
 
 // The start of an "Unknown" access violation at a given address, for the extended cases that crash
-// with registers of their own; ExtendedChecks.py reads their files and dumps further.
+// with registers of their own; ExtendedChecks.cpp reads their files and dumps further.
 #define UNKNOWN_ERROR_AT(address)                                                                               \
     "GTA:SA Crashed, Debug Info Follows:\r\n"                                                                    \
     "\r\n"                                                                                                       \
@@ -630,7 +635,7 @@ std::string WithoutCr(const std::string& s)
 }
 
 // errordump.txt: the report's bytes exactly, then one empty line (ending the report's last line
-// first when it has no line end), then the extended section, which ExtendedChecks.py reads.
+// first when it has no line end), then the extended section, which ExtendedChecks.cpp reads.
 bool FileStartsWithReport(const std::string& sFile, const std::string& sReport)
 {
     const bool bLineEnded = sReport.size() >= 2 && sReport.compare(sReport.size() - 2, 2, "\r\n") == 0;
@@ -776,7 +781,8 @@ struct Paths {
 
 class CaseRun {
 public:
-    CaseRun(const Case& c, const Paths& paths) : m_case(c), m_paths(paths) {}
+    CaseRun(const Case& c, const Paths& paths, const ExtendedChecks& extended)
+        : m_case(c), m_paths(paths), m_extended(extended) {}
     ~CaseRun();
     bool Run();
 
@@ -789,13 +795,17 @@ private:
     void CheckBox(HWND hBox);
     void CheckFileWhileOpen();
     void CheckAfterExit();
+    void CheckCrashFiles();
     std::string Output();
 
     const Case& m_case;
     const Paths& m_paths;
+    const ExtendedChecks& m_extended;
     std::vector<std::string> m_failures;
     std::string m_sDir;
     std::string m_sDump;
+    std::string m_sMinidump;
+    std::string m_sCrashThread;
     std::string m_sOutputPath;
     HDESK m_hHomeDesktop = GetThreadDesktop(GetCurrentThreadId());
     HDESK m_hDesktop = nullptr;
@@ -821,13 +831,20 @@ bool CaseRun::Prepare()
     m_sDir = m_paths.sCases + "\\" + m_case.szName;
     m_sDump = m_sDir + "\\errordump.txt";
     m_sOutputPath = m_sDir + "\\host-output.txt";
+    m_sMinidump = m_sDir + "\\errordump.dmp";
+    m_sCrashThread = m_sDir + "\\crash-thread.txt";
     CreateDirectoryA(m_sDir.c_str(), nullptr);
     DeleteFileA(m_sDump.c_str());
     RemoveDirectoryA(m_sDump.c_str());
     DeleteFileA(m_sOutputPath.c_str());
-    if (Exists(m_sDump)) {
-        Fail("could not clear " + m_sDump);
-        return false;
+    // What an earlier run left must not pass for this run's dump.
+    DeleteFileA(m_sMinidump.c_str());
+    DeleteFileA(m_sCrashThread.c_str());
+    for (const std::string& sPath : { m_sDump, m_sMinidump, m_sCrashThread }) {
+        if (Exists(sPath)) {
+            Fail("could not clear " + sPath);
+            return false;
+        }
     }
     if (m_case.before == Before::OLD_LONGER_FILE && !WriteWholeFile(m_sDump, OLD_REPORT)) {
         Fail("could not write the older report");
@@ -1006,6 +1023,23 @@ void CaseRun::CheckAfterExit()
     const std::string sOutput = Output();
     if (sOutput != m_case.szOutput)
         Fail("host double's output differs\n" + Diff(m_case.szOutput, sOutput));
+    CheckCrashFiles();
+}
+
+// The section and the dump, for every case: also those without a report must have left no dump.
+void CaseRun::CheckCrashFiles()
+{
+    CrashFiles files = {};
+    if (IsDirectory(m_sDump))
+        files.report = CrashFiles::Report::DIRECTORY;
+    else if (ReadWholeFile(m_sDump, files.sReport))
+        files.report = CrashFiles::Report::PLAIN_FILE;
+    else
+        files.report = CrashFiles::Report::NONE;
+    files.bDump = ReadWholeFile(m_sMinidump, files.sDump);
+    files.bCrashThread = ReadWholeFile(m_sCrashThread, files.sCrashThread);
+    for (const std::string& sFailure : m_extended.Check(m_case.szName, files))
+        Fail(sFailure);
 }
 
 bool CaseRun::Run()
@@ -1045,6 +1079,33 @@ int PressOk()
     return 1;
 }
 
+// ---- The extended checks' facts ---------------------------------------------------------------
+
+// The lines that the sections must hold, from the test binaries' files; each case that they name
+// must be a case of the table, or its lines would never be checked.
+bool LoadExtendedChecks(const std::string& sHostDouble, const std::string& sCrashDll, ExtendedChecks& extended)
+{
+    std::string sHostImage;
+    std::string sCrashDllImage;
+    std::string sError;
+    if (!ReadWholeFile(sHostDouble, sHostImage) || !ReadWholeFile(sCrashDll, sCrashDllImage)) {
+        printf("FAIL could not read %s and %s\n", sHostDouble.c_str(), sCrashDll.c_str());
+        return false;
+    }
+    if (!extended.Load(sHostImage, sCrashDllImage, sError)) {
+        printf("FAIL %s\n", sError.c_str());
+        return false;
+    }
+    bool bAllKnown = true;
+    for (const std::string& sName : extended.CasesWithLines()) {
+        if (std::none_of(std::begin(g_cases), std::end(g_cases), [&](const Case& c) { return sName == c.szName; })) {
+            printf("FAIL section lines for %s, which is no case\n", sName.c_str());
+            bAllKnown = false;
+        }
+    }
+    return bAllKnown;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1052,29 +1113,32 @@ int main(int argc, char** argv)
     setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc == 2 && strcmp(argv[1], "press-ok") == 0)
         return PressOk();
-    if (argc != 6) {
-        printf("usage: %s HOST_DOUBLE NO_HOST_DOUBLE PRIVATE_SITE_DOUBLE PLUGIN GROUP\n       %s press-ok\n", argv[0],
-               argv[0]);
+    if (argc != 7) {
+        printf("usage: %s HOST_DOUBLE NO_HOST_DOUBLE PRIVATE_SITE_DOUBLE CRASH_DLL PLUGIN GROUP\n       %s press-ok\n",
+               argv[0], argv[0]);
         return 2;
     }
     char szCurrent[MAX_PATH];
     GetCurrentDirectoryA(sizeof szCurrent, szCurrent);
-    const Paths paths = { WindowsPath(argv[1]), WindowsPath(argv[2]), WindowsPath(argv[3]), WindowsPath(argv[4]),
+    const Paths paths = { WindowsPath(argv[1]), WindowsPath(argv[2]), WindowsPath(argv[3]), WindowsPath(argv[5]),
                           szCurrent };
-    const std::string sPrefix = std::string(argv[5]) + ".";
+    const std::string sPrefix = std::string(argv[6]) + ".";
+    ExtendedChecks extended;
+    if (!LoadExtendedChecks(paths.sHost, WindowsPath(argv[4]), extended))
+        return 2;
 
     int nPassed = 0;
     int nFailed = 0;
     for (const Case& c : g_cases) {
         if (std::string(c.szName).rfind(sPrefix, 0) != 0)
             continue;
-        if (CaseRun(c, paths).Run())
+        if (CaseRun(c, paths, extended).Run())
             ++nPassed;
         else
             ++nFailed;
     }
     if (nPassed + nFailed == 0) {
-        printf("no case in group %s\n", argv[5]);
+        printf("no case in group %s\n", argv[6]);
         return 2;
     }
     printf("%d passed, %d failed\n", nPassed, nFailed);

@@ -92,7 +92,8 @@ void PrivateMemoryAtSite()
     if (mbi.State != MEM_COMMIT || mbi.Type != MEM_PRIVATE || (mbi.Protect & dwReadable) == 0 ||
         (mbi.Protect & PAGE_GUARD) != 0) {
         char sz[128];
-        snprintf(sz, sizeof sz, "the script-command site is not readable private memory (state 0x%lX, type 0x%lX, protection 0x%lX)",
+        snprintf(sz, sizeof sz,
+                 "the script-command site is not readable private memory (state 0x%lX, type 0x%lX, protection 0x%lX)",
                  mbi.State, mbi.Type, mbi.Protect);
         SetupFailed(sz);
     }

@@ -1,0 +1,324 @@
+// The checks of errordump.txt's layout, the section's lines and errordump.dmp, for each case of
+// the driver. The lines are written out as the section shows them; where they hold a fact of a test
+// binary, it is read from that binary's file.
+#include "ExtendedChecks.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <regex>
+
+#include "BinaryFiles.h"
+
+namespace {
+
+const std::string SECTION_HEADING = "scmcrash " E2E_PLUGIN_VERSION ": extended report";
+// The section's parts, in their order.
+const char* const PARTS[] = { "\r\nHost build\r\n", "\r\nCall stack (", "\r\nStack dump (", "\r\nModules (" };
+constexpr const char* CRASH_INSTRUCTION = "_CrashInstruction";   // the crash DLL's faulting instruction
+constexpr uint32_t HOST_CALL_RETURN = 0x00480005;   // after the host double's call into the crash DLL
+constexpr const char* CRASH_DLL_NAME = "\\scmcrash_crash_dll.dll";
+constexpr const char* NO_DUMP_GROUP = "nodump.";    // run with dbghelp.dll made unloadable
+
+std::string Format(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Format(const char* szFormat, ...)
+{
+    char sz[256];
+    va_list args;
+    va_start(args, szFormat);
+    vsnprintf(sz, sizeof sz, szFormat, args);
+    va_end(args);
+    sz[sizeof sz - 1] = '\0';   // msvcrt's leaves a text that it cuts unterminated
+    return sz;
+}
+
+std::vector<std::string> SplitLines(const std::string& s)
+{
+    std::vector<std::string> lines;
+    size_t nStart = 0;
+    for (size_t nEnd; (nEnd = s.find("\r\n", nStart)) != std::string::npos; nStart = nEnd + 2)
+        lines.push_back(s.substr(nStart, nEnd - nStart));
+    lines.push_back(s.substr(nStart));
+    return lines;
+}
+
+// The first CR or LF that is not part of a CR LF, or npos.
+size_t BareLineEnd(const std::string& s)
+{
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r'))
+            return i;
+        if (s[i] == '\r' && (i + 1 == s.size() || s[i + 1] != '\n'))
+            return i;
+    }
+    return std::string::npos;
+}
+
+// The hex value of a report line "LABEL: 0x...".
+bool ReportValue(const std::string& sReport, const std::string& sLabel, uint32_t& dwValue)
+{
+    const std::string sStart = sLabel + ": 0x";
+    for (const std::string& sLine : SplitLines(sReport)) {
+        if (sLine.compare(0, sStart.size(), sStart) != 0)
+            continue;
+        char* pEnd = nullptr;
+        dwValue = strtoul(sLine.c_str() + sStart.size(), &pEnd, 16);
+        return pEnd != sLine.c_str() + sStart.size();
+    }
+    return false;
+}
+
+// Module names in a dump keep the case of the path they were loaded by.
+bool EndsWithNoCase(const std::string& s, const std::string& sSuffix)
+{
+    if (s.size() < sSuffix.size())
+        return false;
+    return std::equal(sSuffix.begin(), sSuffix.end(), s.end() - sSuffix.size(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+// A PE time stamp as the section shows it: UTC, ISO 8601 date and time.
+std::string UtcTime(uint32_t dwTimeStamp)
+{
+    const std::time_t time = dwTimeStamp;
+    const std::tm* pTm = std::gmtime(&time);
+    char sz[32] = "(no time)";
+    if (pTm != nullptr)
+        std::strftime(sz, sizeof sz, "%Y-%m-%d %H:%M:%S", pTm);
+    return sz;
+}
+
+// errordump.txt: the report, one empty line, the section; CR LF everywhere. false, with the first
+// failure, when the layout is not that.
+bool SplitReportFile(const std::string& sFile, std::string& sReport, std::string& sSection, std::string& sFailure)
+{
+    const size_t nBare = BareLineEnd(sFile);
+    if (nBare != std::string::npos) {
+        sFailure = Format("errordump.txt has a line end other than CR LF at byte %u", static_cast<unsigned>(nBare));
+        return false;
+    }
+    if (sFile.size() < 2 || sFile.compare(sFile.size() - 2, 2, "\r\n") != 0) {
+        sFailure = "errordump.txt does not end with CR LF";
+        return false;
+    }
+    const size_t nStart = sFile.find("\r\n\r\nscmcrash ");
+    if (nStart == std::string::npos) {
+        sFailure = "errordump.txt has no empty line followed by the extended section";
+        return false;
+    }
+    sReport = sFile.substr(0, nStart + 2);
+    sSection = sFile.substr(nStart + 4);
+    const std::string sHeading = sSection.substr(0, sSection.find("\r\n"));
+    if (sHeading != SECTION_HEADING) {
+        sFailure = "the section starts with \"" + sHeading + "\", not \"" + SECTION_HEADING + "\"";
+        return false;
+    }
+    size_t nLast = 0;
+    for (const char* szPart : PARTS) {
+        const size_t nPart = sSection.find(szPart);
+        if (nPart == std::string::npos || nPart < nLast) {
+            sFailure = "the section lacks a part or has them out of order: \"" + SplitLines(szPart)[1] + "\"";
+            return false;
+        }
+        nLast = nPart;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ExtendedChecks::Load(const std::string& sHostDouble, const std::string& sCrashDll, std::string& sError)
+{
+    PeFacts host;
+    PeFacts dll;
+    uint32_t dwCrashInstruction;
+    if (!ReadPeFacts(sHostDouble, host)) {
+        sError = "the host double is no 32-bit PE image";
+        return false;
+    }
+    if (!ReadPeFacts(sCrashDll, dll) || !FindPeSymbol(sCrashDll, CRASH_INSTRUCTION, dwCrashInstruction)) {
+        sError = std::string("the crash DLL is no 32-bit PE image with the symbol ") + CRASH_INSTRUCTION;
+        return false;
+    }
+    const uint32_t dwFault = dwCrashInstruction - dll.dwImageBase;
+    m_dwCrashDllBase = dll.dwImageBase;
+
+    m_expectations = {
+        { "extended.dll_fault",
+          { Format("Fault address:    0x%08X, scmcrash_crash_dll.dll+0x%X", dll.dwImageBase + dwFault, dwFault),
+            Format("  0x00EFFDFC  0x%08X  scmcrash_host_double.exe+0x%X", HOST_CALL_RETURN,
+                   HOST_CALL_RETURN - host.dwImageBase),
+            Format("  0x%08X  0x%08X  scmcrash_crash_dll.dll", dll.dwImageBase, dll.dwImageSize) },
+          {}, true },
+        { "extended.private_memory", { "Fault address:    0x06000000, no module" }, {}, false },
+        { "crash.script_parsing", { "Fault address:    0x00000000, no module" }, {}, false },
+        { "crash.inexistent_opcode", { "Fault address:    0x0000FFFF, no module" }, {}, false },
+        { "crash.camera",
+          { Format("Fault address:    0x00571B73, scmcrash_host_double.exe+0x%X", 0x00571B73 - host.dwImageBase),
+            "  Executable:     scmcrash_host_double.exe",
+            Format("  Image size:     0x%08X", host.dwImageSize),
+            Format("  Time stamp:     0x%08X (%s UTC)", host.dwTimeStamp, UtcTime(host.dwTimeStamp).c_str()),
+            "  File version:   1.0.0.1",
+            "  Script site:    66 FF 05 F4 47 A4 00, the original bytes: the expected build",
+            Format("  0x%08X  0x%08X  scmcrash_host_double.exe", host.dwImageBase, host.dwImageSize) },
+          {}, false },
+        { "extended.other_build",
+          { "  Script site:    55 8B EC 83 EC 08 90, not the original bytes: another build" }, {}, false },
+        { "mend.no_host_memory",
+          { "  Executable:     scmcrash_no_host_double.exe",
+            "  File version:   none in the executable",
+            "  Script site:    not patched: it could not be made writable at start-up, not the expected build" },
+          {}, false },
+        { "mend.site_in_private_memory",
+          { "  Executable:     scmcrash_private_site_double.exe",
+            "  File version:   none in the executable" },
+          {}, false },
+        { "extended.esp_unreadable",
+          { "  Not scanned:    the stack at ESP could not be read",
+            "  0x00E00000: could not be read" },
+          {}, false },
+        // The stack dump stops where the stack stops being readable.
+        { "extended.stack_cut",
+          { "  Scanned:        0x00DFFFC0 to 0x00E00000, 0 frames; the stack beyond could not be read",
+            "  0x00E00000: could not be read" },
+          { "  0x00DFFFC0: [0-9A-F]{8} [0-9A-F]{8} [0-9A-F]{8} [0-9A-F]{8}",
+            "  0x00DFFFD0: [0-9A-F]{8} [0-9A-F]{8} [0-9A-F]{8} [0-9A-F]{8}",
+            "  0x00DFFFE0: [0-9A-F]{8} [0-9A-F]{8} [0-9A-F]{8} [0-9A-F]{8}",
+            "  0x00DFFFF0: [0-9A-F]{8} [0-9A-F]{8} [0-9A-F]{8} [0-9A-F]{8}",
+            "  0x00E00000: could not be read" },
+          false },
+    };
+    return true;
+}
+
+std::vector<std::string> ExtendedChecks::CasesWithLines() const
+{
+    std::vector<std::string> names;
+    for (const Expectation& expected : m_expectations)
+        names.push_back(expected.sCase);
+    return names;
+}
+
+const ExtendedChecks::Expectation* ExtendedChecks::Find(const std::string& sName) const
+{
+    for (const Expectation& expected : m_expectations)
+        if (expected.sCase == sName)
+            return &expected;
+    return nullptr;
+}
+
+void ExtendedChecks::CheckSection(const Expectation& expected, const std::string& sSection,
+                                  std::vector<std::string>& failures) const
+{
+    const std::vector<std::string> lines = SplitLines(sSection);
+    for (const std::string& sLine : expected.lines)
+        if (std::find(lines.begin(), lines.end(), sLine) == lines.end())
+            failures.push_back("the section has no line \"" + sLine + "\"");
+
+    if (expected.run.empty())
+        return;
+    std::vector<std::regex> patterns;
+    for (const std::string& sPattern : expected.run)
+        patterns.emplace_back(sPattern);
+    for (size_t nFirst = 0; nFirst + patterns.size() <= lines.size(); ++nFirst) {
+        size_t k = 0;
+        while (k < patterns.size() && std::regex_match(lines[nFirst + k], patterns[k]))
+            ++k;
+        if (k == patterns.size())
+            return;
+    }
+    failures.push_back("the section has no run of lines from \"" + expected.run.front() + "\" to \"" +
+                       expected.run.back() + "\"");
+}
+
+void ExtendedChecks::CheckDump(const std::string& sName, const CrashFiles& files, const std::string* pReport,
+                               std::vector<std::string>& failures) const
+{
+    if (sName.rfind(NO_DUMP_GROUP, 0) == 0) {
+        if (files.bDump)
+            failures.push_back("errordump.dmp exists though dbghelp.dll could not be loaded");
+        return;
+    }
+    if (!files.bDump) {
+        failures.push_back("no errordump.dmp");
+        return;
+    }
+    MinidumpFacts dump;
+    std::string sError;
+    if (!ReadMinidump(files.sDump, dump, sError)) {
+        failures.push_back("errordump.dmp: " + sError);
+        return;
+    }
+
+    const uint32_t dwAddress = static_cast<uint32_t>(dump.qwExceptionAddress);
+    if (pReport != nullptr) {
+        uint32_t dwReportCode;
+        uint32_t dwReportAddress;
+        if (!ReportValue(*pReport, "Exception Code", dwReportCode) ||
+            !ReportValue(*pReport, "Exception At Address", dwReportAddress))
+            failures.push_back("the report has no exception code or address");
+        else if (dump.dwExceptionCode != dwReportCode || dump.qwExceptionAddress != dwReportAddress)
+            failures.push_back(Format("the dump holds exception 0x%X at 0x%X, the report 0x%X at 0x%X",
+                                      dump.dwExceptionCode, dwAddress, dwReportCode, dwReportAddress));
+    }
+    if (std::find(dump.threadIds.begin(), dump.threadIds.end(), dump.dwExceptionThreadId) == dump.threadIds.end())
+        failures.push_back(Format("the faulting thread %u is not in the dump's thread list",
+                                  dump.dwExceptionThreadId));
+    if (files.bCrashThread) {
+        const uint32_t dwThread = strtoul(files.sCrashThread.c_str(), nullptr, 10);
+        if (dump.dwExceptionThreadId != dwThread)
+            failures.push_back(Format("the dump names thread %u, the crash was in %u", dump.dwExceptionThreadId,
+                                      dwThread));
+    }
+
+    const Expectation* pExpected = Find(sName);
+    if (pExpected != nullptr && pExpected->bDumpListsCrashDll) {
+        const bool bListed = std::any_of(dump.modules.begin(), dump.modules.end(), [this](const DumpModule& module) {
+            return module.qwBase == m_dwCrashDllBase && EndsWithNoCase(module.sName, CRASH_DLL_NAME);
+        });
+        if (!bListed)
+            failures.push_back("the crash DLL is not in the dump's module list at its base");
+    }
+}
+
+std::vector<std::string> ExtendedChecks::Check(const std::string& sName, const CrashFiles& files) const
+{
+    std::vector<std::string> failures;
+    const Expectation* pExpected = Find(sName);
+    std::string sReport;
+    switch (files.report) {
+    case CrashFiles::Report::NONE:
+        // No report (no crash, or a fault inside the filter before the box): no dump either.
+        if (pExpected != nullptr)
+            failures.push_back("no errordump.txt, whose section should hold the case's lines");
+        else if (files.bDump)
+            failures.push_back("errordump.dmp without a report");
+        return failures;
+    case CrashFiles::Report::DIRECTORY:
+        CheckDump(sName, files, nullptr, failures);
+        return failures;
+    case CrashFiles::Report::PLAIN_FILE:
+        break;
+    }
+
+    std::string sSection;
+    std::string sFailure;
+    if (!SplitReportFile(files.sReport, sReport, sSection, sFailure)) {
+        failures.push_back(sFailure);
+        return failures;
+    }
+    uint32_t dwFault;
+    if (!ReportValue(sReport, "Exception At Address", dwFault))
+        failures.push_back("the report has no exception address");
+    else if (sSection.find(Format("\r\nFault address:    0x%08X, ", dwFault)) == std::string::npos)
+        failures.push_back(Format("the section's fault address is not the report's 0x%08X", dwFault));
+    if (pExpected != nullptr)
+        CheckSection(*pExpected, sSection, failures);
+    CheckDump(sName, files, &sReport, failures);
+    return failures;
+}

@@ -1,0 +1,50 @@
+// The checks of what a crash leaves beside the report of the box: errordump.txt as the report,
+// one empty line and the extended section, every line ending in CR LF; the lines that a case's
+// section must hold; errordump.dmp with the crash's exception, its thread and the module list.
+// The expected values come from the test binaries' files (PE headers, the crash DLL's symbol
+// table), never from the plugin under test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a case's folder holds once its process has ended.
+struct CrashFiles {
+    enum class Report { NONE, PLAIN_FILE, DIRECTORY };
+    Report report;              // errordump.txt: none, a file, or a directory of that name
+    std::string sReport;
+    bool bDump;                 // errordump.dmp
+    std::string sDump;
+    bool bCrashThread;          // crash-thread.txt: the faulting thread's id, written by the host double
+    std::string sCrashThread;
+};
+
+class ExtendedChecks {
+public:
+    // The expected lines, from the bytes of the host double's and the crash DLL's files.
+    bool Load(const std::string& sHostDouble, const std::string& sCrashDll, std::string& sError);
+
+    // The cases whose sections must hold lines of their own.
+    std::vector<std::string> CasesWithLines() const;
+
+    // The failures of the case sName: none when every check passed.
+    std::vector<std::string> Check(const std::string& sName, const CrashFiles& files) const;
+
+private:
+    struct Expectation {
+        std::string sCase;
+        std::vector<std::string> lines;     // each a whole line of the section
+        std::vector<std::string> run;       // patterns of lines that follow each other
+        bool bDumpListsCrashDll;
+    };
+
+    const Expectation* Find(const std::string& sName) const;
+    void CheckSection(const Expectation& expected, const std::string& sSection,
+                      std::vector<std::string>& failures) const;
+    void CheckDump(const std::string& sName, const CrashFiles& files, const std::string* pReport,
+                   std::vector<std::string>& failures) const;
+
+    uint32_t m_dwCrashDllBase = 0;
+    std::vector<Expectation> m_expectations;
+};
