@@ -140,7 +140,7 @@ void ComposeHostBuild(TextSink& sink, const HostBuild& host)
         Line(sink, "                  (the known crash sites and the opcode record may not apply)");
         break;
     case SiteState::NOT_READ:
-        Line(sink, "  Script site:    not patched: it could not be made writable at start-up, not the expected build");
+        Line(sink, "  Script site:    not patched: not code of the executable, or not writable at start-up; not the expected build");
         break;
     }
 }

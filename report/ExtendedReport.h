@@ -28,7 +28,7 @@ struct ModuleEntry {
 
 // What the seven bytes of the script-command site held before the patch.
 enum class SiteState : uint8_t {
-    NOT_READ,   // the site's protection could not be lifted at start-up: nothing was read or written
+    NOT_READ,   // not patched at start-up (not in the executable's image, or not writable): nothing read
     ORIGINAL,   // the host's own bytes: the build that the known crash sites belong to
     OTHER,      // something else: another build, or a program that is not the host
 };

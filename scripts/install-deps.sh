@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make googletest libgtest-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
-  wine wine32:i386 fonts-wine xvfb x11-utils imagemagick python3
+  wine wine32:i386 fonts-wine xvfb x11-utils imagemagick
   clang libclang-rt-14-dev
 )
 

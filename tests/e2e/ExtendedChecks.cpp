@@ -172,7 +172,7 @@ bool ExtendedChecks::Load(const std::string& sHostDouble, const std::string& sCr
         { "mend.no_host_memory",
           { "  Executable:     scmcrash_no_host_double.exe",
             "  File version:   none in the executable",
-            "  Script site:    not patched: it could not be made writable at start-up, not the expected build" },
+            "  Script site:    not patched: not code of the executable, or not writable at start-up; not the expected build" },
           {}, false },
         { "mend.site_in_private_memory",
           { "  Executable:     scmcrash_private_site_double.exe",

@@ -461,7 +461,7 @@ const TextCase g_textCases[] = {
       { "expected build" } },
     { "site not writable at start-up",
       [](CrashSnapshot& s) { s.host.site = {}; },
-      { "  Script site:    not patched: it could not be made writable at start-up, not the expected build" },
+      { "  Script site:    not patched: not code of the executable, or not writable at start-up; not the expected build" },
       { ": the expected build", "another build" } },
     { "no version resource",
       [](CrashSnapshot& s) { s.host.bHaveVersion = false; },
