@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "DoubleCases.h"
 #include "MachineCode.h"
 
 namespace {
@@ -871,12 +872,7 @@ void NodumpPlainCrash()
     CrashUnknown();
 }
 
-struct HostCase {
-    const char* szName;
-    void (*pSteps)();
-};
-
-const HostCase g_cases[] = {
+const DoubleCase g_cases[] = {
     { "crash.camera", CrashCamera },
     { "crash.no_command_yet", CrashNoCommandYet },
     { "crash.script_parsing", CrashScriptParsing },
@@ -928,13 +924,6 @@ int main(int argc, char** argv)
         return EXIT_SETUP_FAILED;
     }
     g_szPluginPath = argv[1];
-    for (const HostCase& hostCase : g_cases) {
-        if (strcmp(hostCase.szName, argv[2]) == 0) {
-            PrepareHostMemory();
-            hostCase.pSteps();
-            return 0;
-        }
-    }
-    printf("FAIL no case named %s\n", argv[2]);
-    return EXIT_SETUP_FAILED;
+    PrepareHostMemory();
+    return RunNamedCase(g_cases, argv[2]);
 }

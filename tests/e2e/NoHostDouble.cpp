@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DoubleCases.h"
 #include "MachineCode.h"
 
 namespace {
@@ -135,12 +136,7 @@ void SiteInPrivateMemory()
     CrashInexistentOpcode();
 }
 
-struct NoHostCase {
-    const char* szName;
-    void (*pSteps)();
-};
-
-const NoHostCase g_cases[] = {
+const DoubleCase g_cases[] = {
     { "mend.no_host_memory", NoHostMemory },
     { "mend.site_in_private_memory", SiteInPrivateMemory },
 };
@@ -162,12 +158,5 @@ int main(int argc, char** argv)
         printf("FAIL make the crash stack writable (error %lu)\n", GetLastError());
         return EXIT_SETUP_FAILED;
     }
-    for (const NoHostCase& noHostCase : g_cases) {
-        if (strcmp(noHostCase.szName, argv[2]) == 0) {
-            noHostCase.pSteps();
-            return 0;
-        }
-    }
-    printf("FAIL no case named %s\n", argv[2]);
-    return EXIT_SETUP_FAILED;
+    return RunNamedCase(g_cases, argv[2]);
 }
