@@ -15,7 +15,6 @@ constexpr uint32_t CAMERA_OBJECT        = 0x00B6F980; // the camera object
 
 constexpr size_t SCRIPT_PARAM_SLOTS  = 5;  // slots the parameter dump reads
 constexpr size_t THREAD_NAME_LENGTH  = 8;  // a name of 8 characters has no terminator
-constexpr size_t SCRIPT_COMMAND_PATCH_SIZE = 7;
 
 // The host's record of one running script thread; only these two fields are ever read.
 struct ScriptThread {
