@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "bench/Benchmarks.h"
-#include "bench/HostDouble.h"
+#include "bench/BenchHost.h"
 #include "bench/SiteCalls.h"
 
 namespace {
@@ -187,7 +187,7 @@ int RunCrashChild(const char* szKind, const char* szPlugin, const char* szMappin
     if (hMapping == nullptr)
         return 3;
     g_pShared = static_cast<CrashShared*>(MapViewOfFile(hMapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-    if (g_pShared == nullptr || !PrepareHostDouble())
+    if (g_pShared == nullptr || !PrepareBenchHost())
         return 3;
 
     SetScriptThread(CRASH_THREAD, CRASH_THREAD_NAME, 'X', SCRIPT_CODE + 0x40, CRASH_OPCODE);

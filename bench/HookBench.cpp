@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "bench/Benchmarks.h"
-#include "bench/HostDouble.h"
+#include "bench/BenchHost.h"
 #include "bench/SiteCalls.h"
 
 namespace {
@@ -343,7 +343,7 @@ void PrintTable(const Variant* pVariants, uint64_t (*pqwBest)[VARIANTS], double 
 
 int RunHookBench(const char* szPlugin)
 {
-    if (!PrepareHostDouble())
+    if (!PrepareBenchHost())
         return 1;
     // One core, high priority: the rounds compare code, not the scheduler.
     SetThreadAffinityMask(GetCurrentThread(), 1);

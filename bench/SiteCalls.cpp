@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "bench/HostDouble.h"
+#include "bench/BenchHost.h"
 
 extern "C" {
 SiteCall g_siteCall;

@@ -5,14 +5,17 @@ set(SCMCRASH_SMALL_CODE -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-t
                         -ffunction-sections -fdata-sections)
 target_compile_options(scmcrash_core PRIVATE ${SCMCRASH_SMALL_CODE})
 
-configure_file(host/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc @ONLY)
+configure_file(plugin/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc @ONLY)
 
 add_library(scmcrash_plugin SHARED
-    host/Startup.cpp
-    host/ScriptCommandHook.cpp
-    report/CrashFilter.cpp
-    report/CrashSnapshot.cpp
-    report/Minidump.cpp
+    plugin/Startup.cpp
+    plugin/SitePatch.cpp
+    plugin/ScriptCommandHook.cpp
+    win/CheckedRead.cpp
+    win/TakeSnapshot.cpp
+    win/LoaderLock.cpp
+    win/Minidump.cpp
+    win/CrashFilter.cpp
     ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
 target_compile_options(scmcrash_plugin PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${SCMCRASH_SMALL_CODE}>)
 # MinGW's GCC gives each zero-filled static its own initialized .data$ section under -fdata-sections:

@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "host/HostContract.h"
-#include "report/FaultDiagnosis.h"
+#include "core/FaultDiagnosis.h"
 
 struct CrashInput {
     uint32_t          dwExceptionCode;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/FuzzInput.h"
-#include "report/ReportComposition.h"
+#include "core/ReportText.h"
 
 namespace {
 
@@ -81,22 +81,14 @@ Report Compose(const CrashInput& input, char chFill)
     std::unique_ptr<uint32_t[]> pSlots(new uint32_t[SCRIPT_PARAM_SLOTS]);
     memcpy(pSlots.get(), input.dwSlots, sizeof input.dwSlots);
 
-    ExceptionCodeLine(report.pCode.get(), input.dwExceptionCode);
+    report.bHasDump = BuildReport({ report.pCode.get(), report.pErrorDesc.get(), report.pErrorString.get(),
+                                    report.pOpcodeParamDump.get() },
+                                  input.dwExceptionCode, input.regs, *pLastCommand, pSlots.get());
     RequireTerminated(report.pCode.get(), CODE_LINE_SIZE, "code line not terminated within its buffer");
-    DiagnoseFault(input.regs, report.pErrorDesc.get());
     RequireTerminated(report.pErrorDesc.get(), ERROR_DESC_SIZE, "description not terminated within its block");
-    ComposeReport(report.pErrorString.get(), report.pErrorDesc.get(), input.regs, report.pCode.get(),
-                  *pLastCommand);
     RequireTerminated(report.pErrorString.get(), ERROR_STRING_SIZE, "report not terminated within its buffer");
-    report.bHasDump = BuildOpcodeParamDump(report.pOpcodeParamDump.get(), pLastCommand->wLastOpcode,
-                                           pSlots.get());
-    if (report.bHasDump) {
+    if (report.bHasDump)
         RequireTerminated(report.pOpcodeParamDump.get(), OPCODE_DUMP_SIZE, "dump not terminated within its buffer");
-        strcat(report.pErrorString.get(), OPCODE_DUMP_HEADING);
-        strcat(report.pErrorString.get(), report.pOpcodeParamDump.get());
-        RequireTerminated(report.pErrorString.get(), ERROR_STRING_SIZE,
-                          "report with dump not terminated within its buffer");
-    }
     return report;
 }
 

@@ -15,6 +15,12 @@ constexpr uint32_t CAMERA_OBJECT        = 0x00B6F980; // the camera object
 
 constexpr size_t SCRIPT_PARAM_SLOTS  = 5;  // slots the parameter dump reads
 constexpr size_t THREAD_NAME_LENGTH  = 8;  // a name of 8 characters has no terminator
+constexpr size_t SITE_BYTE_COUNT     = 7;  // the bytes at the site that the patch replaces
+
+// The host's own bytes at the script-command site: `inc word [COMMAND_COUNTER]`.
+constexpr uint8_t ORIGINAL_SITE_BYTES[SITE_BYTE_COUNT] = { 0x66, 0xFF, 0x05, 0xF4, 0x47, 0xA4, 0x00 };
+static_assert((ORIGINAL_SITE_BYTES[3] | ORIGINAL_SITE_BYTES[4] << 8 | ORIGINAL_SITE_BYTES[5] << 16 |
+               static_cast<uint32_t>(ORIGINAL_SITE_BYTES[6]) << 24) == COMMAND_COUNTER);
 
 // The host's record of one running script thread; only these two fields are ever read.
 struct ScriptThread {

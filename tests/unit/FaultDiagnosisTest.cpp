@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "report/FaultDiagnosis.h"
+#include "core/FaultDiagnosis.h"
 #include "TestBuffers.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "report/TextFormat.h"
+#include "core/TextFormat.h"
 #include "TestBuffers.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "report/ReportComposition.h"
+#include "core/ReportText.h"
 
 #include <cstring>
 
-#include "report/TextFormat.h"
+#include "core/TextFormat.h"
 
 namespace {
 
@@ -101,4 +101,23 @@ bool BuildOpcodeParamDump(char* szOpcodeParamDump, uint16_t wOpcode, const uint3
         }
     }
     return true;
+}
+
+bool ComposeWholeReport(const ReportBuffers& buffers, uint32_t dwExceptionCode, const RegisterSet& regs,
+                        const LastCommandRecord& lastCommand, const uint32_t* pSlots)
+{
+    ExceptionCodeLine(buffers.code, dwExceptionCode);
+    ComposeReport(buffers.szErrorString, buffers.pszErrorDesc, regs, buffers.code, lastCommand);
+    if (!BuildOpcodeParamDump(buffers.szOpcodeParamDump, lastCommand.wLastOpcode, pSlots))
+        return false;
+    strcat(buffers.szErrorString, OPCODE_DUMP_HEADING);
+    strcat(buffers.szErrorString, buffers.szOpcodeParamDump);
+    return true;
+}
+
+bool BuildReport(const ReportBuffers& buffers, uint32_t dwExceptionCode, const RegisterSet& regs,
+                 const LastCommandRecord& lastCommand, const uint32_t* pSlots)
+{
+    DiagnoseFault(regs, buffers.pszErrorDesc);
+    return ComposeWholeReport(buffers, dwExceptionCode, regs, lastCommand, pSlots);
 }

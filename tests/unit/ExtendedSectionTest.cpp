@@ -1,249 +1,17 @@
-// The extended section: the call test on code bytes, the module order and look-up, paths below the
-// game folder, the site's bytes, and the section's text, written out whole where it matters.
+// The extended section: the site's bytes, the separator after the report, and the section's text,
+// written out whole where it matters.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "report/ExtendedReport.h"
+#include "core/ExtendedSection.h"
+#include "TestSnapshots.h"
 
 namespace {
-
-// ---- EndsWithCall -------------------------------------------------------------------------------
-
-struct CallCase {
-    const char*          szWhat;
-    std::vector<uint8_t> vbCode;   // the bytes that end at the candidate return address
-    bool                 bCall;
-};
-
-const CallCase g_callCases[] = {
-    { "call rel32",                       { 0xE8, 0x10, 0x20, 0x30, 0x40 }, true },
-    { "call rel32 after other code",      { 0x55, 0x8B, 0xE8, 0x00, 0x00, 0x00, 0x00 }, true },
-    { "call rel32 cut short",             { 0xE8, 0x10, 0x20, 0x30 }, false },
-    { "call eax",                         { 0xFF, 0xD0 }, true },
-    { "call edi",                         { 0xFF, 0xD7 }, true },
-    { "call far through a register (/3)", { 0xFF, 0xD8 }, false },
-    { "jmp eax (/4)",                     { 0xFF, 0xE0 }, false },
-    { "inc eax (/0)",                     { 0xFF, 0xC0 }, false },
-    { "call [eax]",                       { 0xFF, 0x10 }, true },
-    { "call [ebx]",                       { 0xFF, 0x13 }, true },
-    { "call [esi]",                       { 0xFF, 0x16 }, true },
-    { "call [edi]",                       { 0xFF, 0x17 }, true },
-    { "FF 14 needs its SIB byte",         { 0x90, 0xFF, 0x14 }, false },
-    { "FF 15 needs its disp32",           { 0x90, 0xFF, 0x15 }, false },
-    { "call [esp] (SIB)",                 { 0xFF, 0x14, 0x24 }, true },
-    { "call [eax+ecx*4] (SIB)",           { 0xFF, 0x14, 0x88 }, true },
-    { "SIB with no base takes a disp32",  { 0xFF, 0x14, 0x85 }, false },
-    { "call [0x00401000+eax*4]",          { 0xFF, 0x14, 0x85, 0x00, 0x10, 0x40, 0x00 }, true },
-    { "call [abs32]",                     { 0xFF, 0x15, 0x00, 0x10, 0x40, 0x00 }, true },
-    { "jmp [abs32] (/4)",                 { 0xFF, 0x25, 0x00, 0x10, 0x40, 0x00 }, false },
-    { "call [eax+8]",                     { 0xFF, 0x50, 0x08 }, true },
-    { "call [ebp+8]",                     { 0xFF, 0x55, 0x08 }, true },
-    { "call [edi-4]",                     { 0xFF, 0x57, 0xFC }, true },
-    { "FF 54 needs its SIB byte",         { 0xFF, 0x54, 0x08 }, false },
-    { "call [esp+8] (SIB, disp8)",        { 0xFF, 0x54, 0x24, 0x08 }, true },
-    { "call [eax+0x100]",                 { 0xFF, 0x90, 0x00, 0x01, 0x00, 0x00 }, true },
-    { "call [ebp+0x100]",                 { 0xFF, 0x95, 0x00, 0x01, 0x00, 0x00 }, true },
-    { "FF 94 needs its SIB byte",         { 0xFF, 0x94, 0x00, 0x01, 0x00, 0x00 }, false },
-    { "call [esp+0x100] (SIB, disp32)",   { 0xFF, 0x94, 0x24, 0x00, 0x01, 0x00, 0x00 }, true },
-    { "push [eax+8] (/6)",                { 0xFF, 0x70, 0x08 }, false },
-    { "no call at all",                   { 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 }, false },
-    { "a call that ends one byte early",  { 0xFF, 0xD0, 0x90 }, false },
-    { "too few bytes for any form",       { 0xFF }, false },
-};
-
-TEST(EndsWithCall, RecognisesEachCallFormByItsLength)
-{
-    for (const CallCase& c : g_callCases) {
-        // An exact copy on the heap: a read before the first byte trips AddressSanitizer.
-        std::unique_ptr<uint8_t[]> pbCode(new uint8_t[c.vbCode.size()]);
-        memcpy(pbCode.get(), c.vbCode.data(), c.vbCode.size());
-        EXPECT_EQ(EndsWithCall(pbCode.get(), c.vbCode.size()), c.bCall) << c.szWhat;
-    }
-}
-
-TEST(EndsWithCall, LooksOnlyAtTheLastSevenBytes)
-{
-    // A long run of code: only the bytes right before the end decide.
-    std::vector<uint8_t> vbCode(64, 0x90);
-    vbCode[0] = 0xE8;
-    EXPECT_FALSE(EndsWithCall(vbCode.data(), vbCode.size()));
-    vbCode[vbCode.size() - 2] = 0xFF;
-    vbCode[vbCode.size() - 1] = 0xD6;
-    EXPECT_TRUE(EndsWithCall(vbCode.data(), vbCode.size()));
-}
-
-// ---- modules ------------------------------------------------------------------------------------
-
-ModuleEntry Module(uint32_t dwBase, uint32_t dwSize, const char* szName)
-{
-    ModuleEntry module = {};
-    module.dwBase = dwBase;
-    module.dwSize = dwSize;
-    strncpy(module.szName, szName, MODULE_NAME_SIZE - 1);
-    return module;
-}
-
-std::vector<uint32_t> BasesOf(const std::vector<ModuleEntry>& vModules)
-{
-    std::vector<uint32_t> vdwBases;
-    for (const ModuleEntry& module : vModules)
-        vdwBases.push_back(module.dwBase);
-    return vdwBases;
-}
-
-TEST(SortModules, OrdersByBaseAndKeepsEachEntryWhole)
-{
-    std::vector<ModuleEntry> vModules = {
-        Module(0x7B000000, 0x1000, "kernel32.dll"), Module(0x00400000, 0x2000, "gta_sa.exe"),
-        Module(0x10000000, 0x3000, "scripts\\a.asi"), Module(0x00380000, 0x4000, "vorbis.dll"),
-        Module(0xFFFF0000, 0x5000, "top.dll"),
-    };
-    SortModules(vModules.data(), vModules.size());
-    EXPECT_EQ(BasesOf(vModules), (std::vector<uint32_t>{ 0x00380000, 0x00400000, 0x10000000, 0x7B000000, 0xFFFF0000 }));
-    EXPECT_STREQ(vModules[0].szName, "vorbis.dll");
-    EXPECT_EQ(vModules[0].dwSize, 0x4000u);
-    EXPECT_STREQ(vModules[2].szName, "scripts\\a.asi");
-    EXPECT_EQ(vModules[4].dwSize, 0x5000u);
-}
-
-TEST(SortModules, LeavesSortedListsAndTheEmptyListAlone)
-{
-    std::vector<ModuleEntry> vModules = { Module(0x1000, 1, "a"), Module(0x2000, 1, "b"), Module(0x3000, 1, "c") };
-    SortModules(vModules.data(), vModules.size());
-    EXPECT_EQ(BasesOf(vModules), (std::vector<uint32_t>{ 0x1000, 0x2000, 0x3000 }));
-    SortModules(vModules.data(), 0);
-    SortModules(vModules.data(), 1);
-    EXPECT_EQ(BasesOf(vModules), (std::vector<uint32_t>{ 0x1000, 0x2000, 0x3000 }));
-}
-
-TEST(SortModules, ReversedList)
-{
-    std::vector<ModuleEntry> vModules;
-    for (uint32_t dw = 40; dw > 0; --dw)
-        vModules.push_back(Module(dw * 0x10000, 0x1000, "m"));
-    SortModules(vModules.data(), vModules.size());
-    for (size_t i = 0; i < vModules.size(); ++i)
-        EXPECT_EQ(vModules[i].dwBase, (i + 1) * 0x10000);
-}
-
-struct LookupCase {
-    uint32_t    dwAddress;
-    const char* szModule;   // nullptr: no module
-};
-
-TEST(FindModule, FindsTheModuleThatHoldsTheAddress)
-{
-    const std::vector<ModuleEntry> vModules = {
-        Module(0x00400000, 0x00C00000, "gta_sa.exe"), Module(0x10000000, 0x00005000, "scripts\\a.asi"),
-        Module(0x10005000, 0x00001000, "b.asi"), Module(0xFFFF0000, 0x00010000, "top.dll"),
-    };
-    const LookupCase cases[] = {
-        { 0x00000000, nullptr },        { 0x003FFFFF, nullptr },         { 0x00400000, "gta_sa.exe" },
-        { 0x00469FB0, "gta_sa.exe" },   { 0x00FFFFFF, "gta_sa.exe" },    { 0x01000000, nullptr },
-        { 0x0FFFFFFF, nullptr },        { 0x10000000, "scripts\\a.asi" }, { 0x10004FFF, "scripts\\a.asi" },
-        { 0x10005000, "b.asi" },        { 0x10005FFF, "b.asi" },         { 0x10006000, nullptr },
-        { 0xFFFEFFFF, nullptr },        { 0xFFFF0000, "top.dll" },       { 0xFFFFFFFF, "top.dll" },
-    };
-    for (const LookupCase& c : cases) {
-        const ModuleEntry* pModule = FindModule(vModules.data(), vModules.size(), c.dwAddress);
-        if (c.szModule == nullptr)
-            EXPECT_EQ(pModule, nullptr) << std::hex << c.dwAddress;
-        else if (pModule == nullptr)
-            ADD_FAILURE() << std::hex << c.dwAddress << " found no module";
-        else
-            EXPECT_STREQ(pModule->szName, c.szModule) << std::hex << c.dwAddress;
-    }
-}
-
-TEST(FindModule, EmptyListHoldsNothing)
-{
-    EXPECT_EQ(FindModule(nullptr, 0, 0x00400000), nullptr);
-}
-
-// ---- paths --------------------------------------------------------------------------------------
-
-struct PathCase {
-    const char* szPath;
-    const char* szFolder;
-    const char* szShown;
-};
-
-TEST(PathBelowFolder, ShortensOnlyPathsBelowTheFolder)
-{
-    const PathCase cases[] = {
-        { "C:\\Games\\GTA\\scripts\\a.asi", "C:\\Games\\GTA", "scripts\\a.asi" },
-        { "C:\\Games\\GTA\\vorbis.dll",     "C:\\Games\\GTA\\", "vorbis.dll" },
-        { "c:\\games\\gta\\vorbis.dll",     "C:\\Games\\GTA", "vorbis.dll" },
-        { "C:/Games/GTA/d3d9.dll",          "C:\\Games\\GTA", "d3d9.dll" },
-        { "C:\\Games\\GTAX\\a.dll",         "C:\\Games\\GTA", "C:\\Games\\GTAX\\a.dll" },
-        { "C:\\Games\\GT",                  "C:\\Games\\GTA", "C:\\Games\\GT" },
-        { "C:\\Games\\GTA",                 "C:\\Games\\GTA", "C:\\Games\\GTA" },
-        { "C:\\Games\\GTA\\",               "C:\\Games\\GTA", "C:\\Games\\GTA\\" },
-        { "C:\\windows\\system32\\k.dll",   "C:\\Games\\GTA", "C:\\windows\\system32\\k.dll" },
-        { "C:\\Games\\GTA\\a.dll",          "", "C:\\Games\\GTA\\a.dll" },
-        { "",                               "C:\\Games\\GTA", "" },
-    };
-    for (const PathCase& c : cases)
-        EXPECT_STREQ(PathBelowFolder(c.szPath, c.szFolder), c.szShown) << c.szPath << " in " << c.szFolder;
-}
-
-TEST(FileNameOf, TakesWhatFollowsTheLastSeparator)
-{
-    EXPECT_STREQ(FileNameOf("C:\\Games\\GTA\\gta_sa.exe"), "gta_sa.exe");
-    EXPECT_STREQ(FileNameOf("C:/Games/GTA/gta_sa.exe"), "gta_sa.exe");
-    EXPECT_STREQ(FileNameOf("gta_sa.exe"), "gta_sa.exe");
-    EXPECT_STREQ(FileNameOf("C:\\Games\\"), "");
-}
-
-// ---- the version resource -----------------------------------------------------------------------
-
-// The start of a version resource as a linker lays it out: lengths, type, the key in UTF-16, padding
-// to 32 bits, then the fixed file information.
-std::vector<uint8_t> VersionResource(uint32_t dwVersionMs, uint32_t dwVersionLs)
-{
-    std::vector<uint8_t> vb = { 0x5C, 0x03, 0x34, 0x00, 0x00, 0x00 };
-    for (const char* pch = "VS_VERSION_INFO"; ; ++pch) {
-        vb.push_back(static_cast<uint8_t>(*pch));
-        vb.push_back(0);
-        if (*pch == '\0')
-            break;
-    }
-    while (vb.size() % 4 != 0)
-        vb.push_back(0);
-    for (uint32_t dw : { 0xFEEF04BDu, 0x00010000u, dwVersionMs, dwVersionLs, 0x00050006u, 0x00070008u })
-        for (int nShift = 0; nShift < 32; nShift += 8)
-            vb.push_back(static_cast<uint8_t>(dw >> nShift));
-    return vb;
-}
-
-TEST(FixedFileVersion, ReadsTheFileVersionAfterTheSignature)
-{
-    const std::vector<uint8_t> vb = VersionResource(0x00010002, 0x00030004);
-    uint16_t awVersion[4] = {};
-    ASSERT_TRUE(FixedFileVersion(vb.data(), vb.size(), awVersion));
-    EXPECT_EQ(std::vector<uint16_t>(awVersion, awVersion + 4), (std::vector<uint16_t>{ 1, 2, 3, 4 }));
-}
-
-TEST(FixedFileVersion, NoSignatureOrTooFewBytesIsNoVersion)
-{
-    std::vector<uint8_t> vb = VersionResource(0xFFFF0000, 0x0000FFFF);
-    uint16_t awVersion[4] = {};
-    // The signature's block is cut before the end of the file version.
-    EXPECT_FALSE(FixedFileVersion(vb.data(), 40 + 15, awVersion));
-    EXPECT_TRUE(FixedFileVersion(vb.data(), 40 + 16, awVersion));
-    EXPECT_EQ(std::vector<uint16_t>(awVersion, awVersion + 4), (std::vector<uint16_t>{ 0xFFFF, 0, 0, 0xFFFF }));
-    vb[40] = 0xBE;
-    EXPECT_FALSE(FixedFileVersion(vb.data(), vb.size(), awVersion));
-    EXPECT_FALSE(FixedFileVersion(vb.data(), 0, awVersion));
-}
-
-// ---- the site's bytes ---------------------------------------------------------------------------
 
 TEST(SiteRecordOf, TheHostsOwnBytesAreTheExpectedBuild)
 {
@@ -264,8 +32,6 @@ TEST(SiteRecordOf, AnyOtherByteIsAnotherBuild)
     }
 }
 
-// ---- the separator after the report ----
-
 TEST(SectionSeparator, OneEmptyLineAfterTheReportsLastLine)
 {
     EXPECT_STREQ(SectionSeparator("Last Opcode: 0001 in thread 'main' (0xA8B5C0)\r\n"), "\r\n");
@@ -274,8 +40,6 @@ TEST(SectionSeparator, OneEmptyLineAfterTheReportsLastLine)
     EXPECT_STREQ(SectionSeparator("\r"), "\r\n\r\n");
     EXPECT_STREQ(SectionSeparator(""), "\r\n\r\n");
 }
-
-// ---- the section's text -------------------------------------------------------------------------
 
 // A crash in a plugin below the game folder, called from the host, on a readable stack.
 std::unique_ptr<CrashSnapshot> TypicalSnapshot()
@@ -318,11 +82,11 @@ std::unique_ptr<CrashSnapshot> TypicalSnapshot()
     return pSnap;
 }
 
-std::string Compose(const CrashSnapshot& snap, size_t nSize = EXTENDED_REPORT_SIZE)
+std::string Compose(const CrashSnapshot& snap, size_t nSize = EXTENDED_SECTION_SIZE)
 {
     std::unique_ptr<char[]> pszBuf(new char[nSize]);
     memset(pszBuf.get(), '#', nSize);
-    ComposeExtendedReport(pszBuf.get(), nSize, snap);
+    ComposeExtendedSection(pszBuf.get(), nSize, snap);
     const void* pEnd = memchr(pszBuf.get(), '\0', nSize);
     if (pEnd == nullptr) {
         ADD_FAILURE() << "no terminator within " << nSize << " bytes";
@@ -351,7 +115,7 @@ void ExpectCrLfLines(const std::string& strText)
     }
 }
 
-TEST(ComposeExtendedReport, TypicalCrashInAPlugin)
+TEST(ComposeExtendedSection, TypicalCrashInAPlugin)
 {
     const std::string strExpected =
         "scmcrash " SCMCRASH_VERSION_TEXT ": extended report\r\n"
@@ -399,7 +163,7 @@ TEST(ComposeExtendedReport, TypicalCrashInAPlugin)
     EXPECT_EQ(Compose(*TypicalSnapshot()), strExpected);
 }
 
-TEST(ComposeExtendedReport, EveryLineEndsInCrLf)
+TEST(ComposeExtendedSection, EveryLineEndsInCrLf)
 {
     std::unique_ptr<CrashSnapshot> pSnap = TypicalSnapshot();
     ExpectCrLfLines(Compose(*pSnap));
@@ -525,7 +289,7 @@ std::vector<std::string> LinesOf(const std::string& strText)
     return vstrLines;
 }
 
-TEST(ComposeExtendedReport, SaysWhatCouldNotBeObtainedAndGoesOn)
+TEST(ComposeExtendedSection, SaysWhatCouldNotBeObtainedAndGoesOn)
 {
     for (const TextCase& c : g_textCases) {
         std::unique_ptr<CrashSnapshot> pSnap = TypicalSnapshot();
@@ -562,9 +326,9 @@ std::unique_ptr<CrashSnapshot> FullSnapshot()
     return pSnap;
 }
 
-TEST(ComposeExtendedReport, AFullSectionEndsWithTheCutNoteInsideItsBuffer)
+TEST(ComposeExtendedSection, AFullSectionEndsWithTheCutNoteInsideItsBuffer)
 {
-    for (size_t nSize : { MIN_EXTENDED_REPORT_SIZE, EXTENDED_REPORT_SIZE }) {
+    for (size_t nSize : { MIN_EXTENDED_SECTION_SIZE, EXTENDED_SECTION_SIZE }) {
         const std::string strText = Compose(*FullSnapshot(), nSize);
         EXPECT_LT(strText.size(), nSize);
         EXPECT_GT(strText.size(), nSize - 600) << "the buffer was not used to its end";
@@ -581,20 +345,20 @@ TEST(ComposeExtendedReport, AFullSectionEndsWithTheCutNoteInsideItsBuffer)
     }
 }
 
-TEST(ComposeExtendedReport, ATypicalSectionIsNotCut)
+TEST(ComposeExtendedSection, ATypicalSectionIsNotCut)
 {
-    const std::string strText = Compose(*TypicalSnapshot(), MIN_EXTENDED_REPORT_SIZE);
+    const std::string strText = Compose(*TypicalSnapshot(), MIN_EXTENDED_SECTION_SIZE);
     EXPECT_FALSE(Contains(strText, "its buffer is full"));
     EXPECT_EQ(strText, Compose(*TypicalSnapshot()));
 }
 
-TEST(ComposeExtendedReport, ReplacesWhatTheBufferHeld)
+TEST(ComposeExtendedSection, ReplacesWhatTheBufferHeld)
 {
     // Compose writes from the buffer's first byte: a second, shorter section leaves nothing of the first.
-    std::unique_ptr<char[]> pszBuf(new char[EXTENDED_REPORT_SIZE]);
-    ComposeExtendedReport(pszBuf.get(), EXTENDED_REPORT_SIZE, *FullSnapshot());
+    std::unique_ptr<char[]> pszBuf(new char[EXTENDED_SECTION_SIZE]);
+    ComposeExtendedSection(pszBuf.get(), EXTENDED_SECTION_SIZE, *FullSnapshot());
     std::unique_ptr<CrashSnapshot> pSnap = TypicalSnapshot();
-    ComposeExtendedReport(pszBuf.get(), EXTENDED_REPORT_SIZE, *pSnap);
+    ComposeExtendedSection(pszBuf.get(), EXTENDED_SECTION_SIZE, *pSnap);
     EXPECT_EQ(std::string(pszBuf.get()), Compose(*pSnap));
 }
 

@@ -1,24 +1,17 @@
-// The extended section that follows the report in errordump.txt: where the crash happened (module
-// and offset), how it got there (a scan of the stack for return addresses), which host build it is
-// and which modules were loaded. Portable: the snapshot is plain data that the crash filter fills
-// with checked reads; this part only tests bytes, sorts, looks up and writes text.
+// What the extended section is made from: plain data that the crash-time code fills with checked
+// reads of the process. Portable: no Windows type, no pointer into the process.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t EXTENDED_REPORT_SIZE = 32768;  // the section's buffer; a full module list fits
-constexpr size_t MIN_EXTENDED_REPORT_SIZE = 8192;
+#include "host/HostContract.h"
+
 constexpr size_t MAX_MODULES       = 256;       // modules kept; more are counted, not listed
 constexpr size_t MODULE_NAME_SIZE  = 260;       // a full path, as the platform's MAX_PATH
 constexpr size_t MAX_STACK_FRAMES  = 32;
 constexpr size_t STACK_DUMP_BYTES  = 256;
 constexpr size_t STACK_DUMP_WORDS  = STACK_DUMP_BYTES / 4;
-constexpr size_t LONGEST_CALL      = 7;         // FF 94 SIB disp32 and FF 14 SIB disp32
-constexpr size_t SITE_BYTE_COUNT   = 7;         // the bytes that the patch replaces
-
-// The host's own bytes at the script-command site, `inc word [COMMAND_COUNTER]`.
-constexpr uint8_t ORIGINAL_SITE_BYTES[SITE_BYTE_COUNT] = { 0x66, 0xFF, 0x05, 0xF4, 0x47, 0xA4, 0x00 };
 
 struct ModuleEntry {
     uint32_t dwBase;
@@ -94,36 +87,3 @@ struct CrashSnapshot {
     size_t     nStackWords;       // words of the dump that could be read from ESP
     uint32_t   adwStackWords[STACK_DUMP_WORDS];
 };
-
-// Whether the nBytes that end at a code address end in a call, that is whether the address is a
-// likely return address. pbCode points at the first of the nBytes (at most LONGEST_CALL are used,
-// the last ones); fewer bytes than a form needs rule that form out.
-bool EndsWithCall(const uint8_t* pbCode, size_t nBytes);
-
-// Orders the modules by base, lowest first.
-void SortModules(ModuleEntry* pModules, size_t nModules);
-
-// The module that holds the address, in modules sorted by base; nullptr when none does.
-const ModuleEntry* FindModule(const ModuleEntry* pModules, size_t nModules, uint32_t dwAddress);
-
-// The part of the path below the folder (no separator at the start), or the whole path when it does
-// not lie below it. Letters are compared without case, and '/' matches '\\'.
-const char* PathBelowFolder(const char* szPath, const char* szFolder);
-
-// The file name at the end of a path.
-const char* FileNameOf(const char* szPath);
-
-// The file version (major, minor, build, revision) of the fixed file information in the first bytes
-// of a version resource; false when those bytes hold none.
-bool FixedFileVersion(const uint8_t* pbResource, size_t nBytes, uint16_t* pawVersion);
-
-// Classifies the site's bytes as they were found before the patch.
-SiteRecord SiteRecordOf(const uint8_t* pbSiteBytes);
-
-// What goes between the report and the section in the file: one empty line, after the end of the
-// report's last line when the report does not end with one (a parameter dump has no line end).
-const char* SectionSeparator(const char* szReport);
-
-// Writes the section into pszBuf (nSize bytes, at least MIN_EXTENDED_REPORT_SIZE), every line ending
-// in CR LF, always terminated. A section that would not fit ends with a line that says it was cut.
-void ComposeExtendedReport(char* pszBuf, size_t nSize, const CrashSnapshot& snap);

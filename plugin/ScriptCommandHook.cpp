@@ -1,5 +1,5 @@
 // The only code of the plugin that runs while the game runs normally, once per script command.
-#include "host/ScriptCommandHook.h"
+#include "plugin/ScriptCommandHook.h"
 
 extern "C" {
 alignas(16) LastCommandRecord g_lastCommand;

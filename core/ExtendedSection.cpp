@@ -1,9 +1,10 @@
-#include "report/ExtendedReport.h"
+#include "core/ExtendedSection.h"
 
 #include <cstdarg>
 #include <cstring>
 
-#include "report/TextFormat.h"
+#include "core/Modules.h"
+#include "core/TextFormat.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr size_t CUT_NOTE_ROOM = 80;       // kept free for the line that says t
 constexpr char CUT_NOTE[] = "(the section ends here: its buffer is full)\r\n";
 constexpr size_t DUMP_WORDS_PER_LINE = 4;
 static_assert(sizeof CUT_NOTE <= CUT_NOTE_ROOM);
-static_assert(EXTENDED_REPORT_SIZE >= MIN_EXTENDED_REPORT_SIZE && MIN_EXTENDED_REPORT_SIZE > LINE_SIZE + CUT_NOTE_ROOM);
+static_assert(EXTENDED_SECTION_SIZE >= MIN_EXTENDED_SECTION_SIZE && MIN_EXTENDED_SECTION_SIZE > LINE_SIZE + CUT_NOTE_ROOM);
 
 // The section as it grows in the caller's buffer. Only whole lines land; the first line that does
 // not fit ends the section with the cut note, which always has room.
@@ -223,129 +224,7 @@ void ComposeModules(TextSink& sink, const CrashSnapshot& snap)
         Line(sink, "  (%u more modules: no room to list them)", static_cast<unsigned>(snap.nModulesSkipped));
 }
 
-// The length of the FF /2 call whose ModRM byte (and SIB byte, when it has one) these are.
-size_t CallFormLength(uint8_t bModRm, uint8_t bSib)
-{
-    const unsigned nMod = bModRm >> 6;
-    const unsigned nRm = bModRm & 7;
-    switch (nMod) {
-    case 0:
-        if (nRm == 4)
-            return (bSib & 7) == 5 ? 7 : 3;   // SIB with no base register takes a disp32
-        return nRm == 5 ? 6 : 2;              // rm 5 alone is an absolute disp32
-    case 1:
-        return nRm == 4 ? 4 : 3;
-    case 2:
-        return nRm == 4 ? 7 : 6;
-    default:
-        return 2;
-    }
-}
-
 } // namespace
-
-bool EndsWithCall(const uint8_t* pbCode, size_t nBytes)
-{
-    const uint8_t* pbEnd = pbCode + nBytes;
-    if (nBytes >= 5 && pbEnd[-5] == 0xE8)
-        return true;
-    for (size_t nLength = 2; nLength <= LONGEST_CALL && nLength <= nBytes; ++nLength) {
-        const uint8_t* pbInstr = pbEnd - nLength;
-        if (pbInstr[0] != 0xFF || (pbInstr[1] & 0x38) != 0x10)
-            continue;
-        const uint8_t bSib = nLength >= 3 ? pbInstr[2] : 0;
-        if (CallFormLength(pbInstr[1], bSib) == nLength)
-            return true;
-    }
-    return false;
-}
-
-void SortModules(ModuleEntry* pModules, size_t nModules)
-{
-    // Few modules and a crash at hand: an insertion sort, in place, with no allocation.
-    for (size_t i = 1; i < nModules; ++i) {
-        if (pModules[i - 1].dwBase <= pModules[i].dwBase)
-            continue;
-        const ModuleEntry moving = pModules[i];
-        size_t j = i;
-        for (; j > 0 && pModules[j - 1].dwBase > moving.dwBase; --j)
-            pModules[j] = pModules[j - 1];
-        pModules[j] = moving;
-    }
-}
-
-const ModuleEntry* FindModule(const ModuleEntry* pModules, size_t nModules, uint32_t dwAddress)
-{
-    // The last module whose base is at or below the address is the only one that can hold it.
-    size_t nLow = 0;
-    size_t nHigh = nModules;
-    while (nLow < nHigh) {
-        const size_t nMid = nLow + (nHigh - nLow) / 2;
-        if (pModules[nMid].dwBase <= dwAddress)
-            nLow = nMid + 1;
-        else
-            nHigh = nMid;
-    }
-    if (nLow == 0)
-        return nullptr;
-    const ModuleEntry* pModule = &pModules[nLow - 1];
-    return dwAddress - pModule->dwBase < pModule->dwSize ? pModule : nullptr;
-}
-
-const char* PathBelowFolder(const char* szPath, const char* szFolder)
-{
-    size_t nFolder = strlen(szFolder);
-    while (nFolder > 0 && (szFolder[nFolder - 1] == '\\' || szFolder[nFolder - 1] == '/'))
-        --nFolder;
-    if (nFolder == 0)
-        return szPath;
-    for (size_t i = 0; i < nFolder; ++i) {
-        char chPath = szPath[i];
-        char chFolder = szFolder[i];
-        if (chPath == '/')
-            chPath = '\\';
-        if (chFolder == '/')
-            chFolder = '\\';
-        if (chPath >= 'A' && chPath <= 'Z')
-            chPath = static_cast<char>(chPath - 'A' + 'a');
-        if (chFolder >= 'A' && chFolder <= 'Z')
-            chFolder = static_cast<char>(chFolder - 'A' + 'a');
-        if (chPath != chFolder)
-            return szPath;   // also at the path's terminator, which no folder character equals
-    }
-    if ((szPath[nFolder] != '\\' && szPath[nFolder] != '/') || szPath[nFolder + 1] == '\0')
-        return szPath;
-    return szPath + nFolder + 1;
-}
-
-const char* FileNameOf(const char* szPath)
-{
-    const char* szName = szPath;
-    for (const char* pch = szPath; *pch != '\0'; ++pch)
-        if (*pch == '\\' || *pch == '/')
-            szName = pch + 1;
-    return szName;
-}
-
-bool FixedFileVersion(const uint8_t* pbResource, size_t nBytes, uint16_t* pawVersion)
-{
-    // VS_FIXEDFILEINFO starts with its signature on a 32-bit boundary after the "VS_VERSION_INFO"
-    // key; the file version follows the structure's version as two 32-bit words, high word first.
-    constexpr uint32_t FIXED_INFO_SIGNATURE = 0xFEEF04BD;
-    constexpr size_t FILE_VERSION_END = 16;
-    for (size_t nAt = 0; nAt + FILE_VERSION_END <= nBytes; nAt += 4) {
-        uint32_t adwInfo[4];
-        memcpy(adwInfo, pbResource + nAt, sizeof adwInfo);
-        if (adwInfo[0] != FIXED_INFO_SIGNATURE)
-            continue;
-        pawVersion[0] = static_cast<uint16_t>(adwInfo[2] >> 16);
-        pawVersion[1] = static_cast<uint16_t>(adwInfo[2]);
-        pawVersion[2] = static_cast<uint16_t>(adwInfo[3] >> 16);
-        pawVersion[3] = static_cast<uint16_t>(adwInfo[3]);
-        return true;
-    }
-    return false;
-}
 
 SiteRecord SiteRecordOf(const uint8_t* pbSiteBytes)
 {
@@ -362,7 +241,7 @@ const char* SectionSeparator(const char* szReport)
     return bLineEnded ? "\r\n" : "\r\n\r\n";
 }
 
-void ComposeExtendedReport(char* pszBuf, size_t nSize, const CrashSnapshot& snap)
+void ComposeExtendedSection(char* pszBuf, size_t nSize, const CrashSnapshot& snap)
 {
     TextSink sink = { pszBuf, nSize, 0, false };
     pszBuf[0] = '\0';

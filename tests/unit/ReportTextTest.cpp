@@ -6,15 +6,15 @@
 #include <cstring>
 #include <string>
 
-#include "report/ReportComposition.h"
+#include "core/ReportText.h"
 #include "TestBuffers.h"
 
 namespace {
 
 const LastCommandRecord g_noCommand = {};
 
-// Composes the report from a given description the way the crash filter does, each buffer on the
-// heap at exactly its documented size and dirty beforehand.
+// The report around a given description, each buffer on the heap at exactly its documented size
+// and dirty beforehand.
 std::string ComposeWithDescription(const std::string& strDesc, uint32_t dwExceptionCode, const RegisterSet& regs,
                                    const LastCommandRecord& lastCommand, const uint32_t* pSlots)
 {
@@ -22,24 +22,22 @@ std::string ComposeWithDescription(const std::string& strDesc, uint32_t dwExcept
     std::unique_ptr<char[]> pszErrorDesc = BlockWithText(ERROR_DESC_SIZE, strDesc);
     std::unique_ptr<char[]> szErrorString = DirtyBlock(ERROR_STRING_SIZE);
     std::unique_ptr<char[]> szOpcodeParamDump = DirtyBlock(OPCODE_DUMP_SIZE);
-
-    ExceptionCodeLine(code.get(), dwExceptionCode);
-    ComposeReport(szErrorString.get(), pszErrorDesc.get(), regs, code.get(), lastCommand);
-    if (BuildOpcodeParamDump(szOpcodeParamDump.get(), lastCommand.wLastOpcode, pSlots)) {
-        strcat(szErrorString.get(), OPCODE_DUMP_HEADING);
-        strcat(szErrorString.get(), szOpcodeParamDump.get());
-    }
+    ComposeWholeReport({ code.get(), pszErrorDesc.get(), szErrorString.get(), szOpcodeParamDump.get() },
+                       dwExceptionCode, regs, lastCommand, pSlots);
     return TextIn(szErrorString.get(), ERROR_STRING_SIZE);
 }
 
-// The whole sequence of the crash filter, the diagnosis included.
-std::string BuildReport(uint32_t dwExceptionCode, const RegisterSet& regs, const LastCommandRecord& lastCommand,
-                        const uint32_t* pSlots)
+// The whole report as the crash filter builds it, the diagnosis included.
+std::string Report(uint32_t dwExceptionCode, const RegisterSet& regs, const LastCommandRecord& lastCommand,
+                   const uint32_t* pSlots)
 {
+    std::unique_ptr<char[]> code = DirtyBlock(CODE_LINE_SIZE);
     std::unique_ptr<char[]> pszErrorDesc = DirtyBlock(ERROR_DESC_SIZE);
-    DiagnoseFault(regs, pszErrorDesc.get());
-    return ComposeWithDescription(TextIn(pszErrorDesc.get(), ERROR_DESC_SIZE), dwExceptionCode, regs, lastCommand,
-                                  pSlots);
+    std::unique_ptr<char[]> szErrorString = DirtyBlock(ERROR_STRING_SIZE);
+    std::unique_ptr<char[]> szOpcodeParamDump = DirtyBlock(OPCODE_DUMP_SIZE);
+    BuildReport({ code.get(), pszErrorDesc.get(), szErrorString.get(), szOpcodeParamDump.get() }, dwExceptionCode,
+                regs, lastCommand, pSlots);
+    return TextIn(szErrorString.get(), ERROR_STRING_SIZE);
 }
 
 LastCommandRecord Command(uint32_t pThread, uint16_t wOpcode, const char* szName)
@@ -132,7 +130,7 @@ TEST(ReportComposition, AppendFormatCutsAt499Characters)
 TEST(ReportComposition, AllZeroRecordGivesUnknownAndNoDump)
 {
     std::unique_ptr<uint32_t[]> pSlots = ParamSlots({});
-    EXPECT_EQ(BuildReport(0, RegisterSet{}, g_noCommand, pSlots.get()),
+    EXPECT_EQ(Report(0, RegisterSet{}, g_noCommand, pSlots.get()),
               "GTA:SA Crashed, Debug Info Follows:\r\n"
               "\r\n"
               "GTA Info:\r\n"
@@ -159,7 +157,7 @@ TEST(ReportComposition, CameraCrashWithParamDump)
                                0x00B6F980, 0x00A8B5C0, 0x0177FDE4, 0x0177FDB0 };
     std::unique_ptr<uint32_t[]> pSlots =
         ParamSlots({ 5, static_cast<uint32_t>(-3), SingleBits(1.5f), SingleBits(2.0f), SingleBits(-0.25f) });
-    EXPECT_EQ(BuildReport(0xC0000005, regs, Command(0x00A8B5C0, 0x009A, "intro"), pSlots.get()),
+    EXPECT_EQ(Report(0xC0000005, regs, Command(0x00A8B5C0, 0x009A, "intro"), pSlots.get()),
               "GTA:SA Crashed, Debug Info Follows:\r\n"
               "\r\n"
               "GTA Info:\r\n"
@@ -229,7 +227,7 @@ TEST(ReportComposition, LastOpcodeLineShowsTheRecord)
     std::unique_ptr<uint32_t[]> pSlots = ParamSlots({});
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.szExpected);
-        std::string strReport = BuildReport(0xC0000005, RegisterSet{}, c.lastCommand, pSlots.get());
+        std::string strReport = Report(0xC0000005, RegisterSet{}, c.lastCommand, pSlots.get());
         EXPECT_TRUE(EndsWith(strReport, c.szExpected)) << strReport;
     }
 }
@@ -247,7 +245,7 @@ TEST(ReportComposition, EightCharacterNameShownWholeAndAlone)
     memcpy(memory.lastCommand.szLastThreadName, "ABCDEFGH", THREAD_NAME_LENGTH);
 
     std::unique_ptr<uint32_t[]> pSlots = ParamSlots({});
-    std::string strReport = BuildReport(0xC0000005, RegisterSet{}, memory.lastCommand, pSlots.get());
+    std::string strReport = Report(0xC0000005, RegisterSet{}, memory.lastCommand, pSlots.get());
     EXPECT_TRUE(EndsWith(strReport, "\r\nLast Opcode: 0001 in thread 'ABCDEFGH' (0xA8B5C0)\r\n")) << strReport;
 }
 
@@ -287,7 +285,7 @@ TEST(ReportComposition, FiveOpcodesDumpTheirSlots)
 TEST(ReportComposition, ReportEndsWithTheDumpAndNoLineEnd)
 {
     std::unique_ptr<uint32_t[]> pSlots = ParamSlots({ static_cast<uint32_t>(-1) });
-    std::string strReport = BuildReport(0xC0000005, RegisterSet{}, Command(0x00A8B430, 0x0002, "main"), pSlots.get());
+    std::string strReport = Report(0xC0000005, RegisterSet{}, Command(0x00A8B430, 0x0002, "main"), pSlots.get());
     EXPECT_TRUE(EndsWith(strReport, "\r\nLast Opcode: 0002 in thread 'main' (0xA8B430)\r\nOpcode Param Dump\r\n-1"))
         << strReport;
 }
@@ -320,7 +318,7 @@ TEST(ReportComposition, OtherOpcodeWordsHaveNoDump)
         EXPECT_FALSE(BuildOpcodeParamDump(szOpcodeParamDump.get(), c.wOpcode, pSlots.get()));
 
         // Without a dump the report ends with the line end of its last line.
-        std::string strReport = BuildReport(0xC0000005, RegisterSet{}, Command(0x00A8B430, c.wOpcode, "main"),
+        std::string strReport = Report(0xC0000005, RegisterSet{}, Command(0x00A8B430, c.wOpcode, "main"),
                                             pSlots.get());
         EXPECT_TRUE(EndsWith(strReport, c.szLastLine)) << strReport;
     }
@@ -333,7 +331,7 @@ TEST(ReportComposition, LongestDescriptionStaysWithinTheBuffers)
     const RegisterSet regs = { 0x00571B73, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
                                0x00B6F980, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF };
     std::unique_ptr<uint32_t[]> pSlots = ParamSlots({});
-    std::string strReport = BuildReport(0xC000001D, regs, Command(0xFFFFFFFF, 0xFFFF, "ABCDEFGH"), pSlots.get());
+    std::string strReport = Report(0xC000001D, regs, Command(0xFFFFFFFF, 0xFFFF, "ABCDEFGH"), pSlots.get());
     EXPECT_EQ(strReport.size(), 532u);
     EXPECT_NE(strReport.find("\r\nError: Inexistant entity referenced by camera.\r\nRecommendation: Check entity "
                              "with camera attached exists (note: the SCM should create the player in the first "

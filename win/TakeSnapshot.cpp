@@ -1,8 +1,12 @@
-#include "report/CrashSnapshot.h"
+#include "win/TakeSnapshot.h"
 
 #include <cstring>
 
-SiteRecord g_siteRecord;
+#include "core/CallBytes.h"
+#include "core/Modules.h"
+#include "core/VersionResource.h"
+#include "win/CheckedRead.h"
+#include "win/NtLayout.h"
 
 namespace {
 
@@ -14,71 +18,24 @@ constexpr uint32_t SCAN_OUTSIDE_BYTES = 64 * 1024;     // ... when ESP lies outs
 constexpr uint32_t RT_VERSION_ID = 16;
 constexpr uint32_t RESOURCE_SUBDIRECTORY = 0x80000000;
 
-// The loader's records of a 32-bit process, as far as they are read here.
-constexpr uint32_t TEB_PEB = 0x30;
-constexpr uint32_t PEB_IMAGE_BASE = 0x08;
-constexpr uint32_t PEB_LOADER_DATA = 0x0C;
-constexpr uint32_t LOADER_DATA_LOAD_ORDER = 0x0C;      // list head of the modules in load order
-
-struct LoaderEntry {
-    uint32_t dwNext;            // load-order links first
-    uint32_t dwPrevious;
-    uint32_t adwOtherLinks[4];
-    uint32_t dwBase;
-    uint32_t dwEntryPoint;
-    uint32_t dwSize;
-    uint16_t wFullNameBytes;    // a UNICODE_STRING: length in bytes, room, buffer
-    uint16_t wFullNameRoom;
-    uint32_t dwFullName;
-};
-static_assert(offsetof(LoaderEntry, dwBase) == 0x18 && offsetof(LoaderEntry, dwFullName) == 0x28);
-
-struct ResourceDirectoryEntry {
-    uint32_t dwName;            // an ID in the low 16 bits unless the high bit is set
-    uint32_t dwOffset;          // from the resource root; high bit: another directory
-};
-
 // Static storage: one report per process, and the faulting thread's stack may be nearly used up.
 wchar_t g_wszName[MODULE_NAME_SIZE];
 char g_szExePath[MODULE_NAME_SIZE];
 uint32_t g_adwScanChunk[1024];
-
-bool IsReadable(const MEMORY_BASIC_INFORMATION& mbi)
-{
-    constexpr DWORD READABLE = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
-                               PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-    return mbi.State == MEM_COMMIT && (mbi.Protect & (PAGE_GUARD | PAGE_NOACCESS)) == 0 && (mbi.Protect & READABLE) != 0;
-}
-
-bool IsExecutable(const MEMORY_BASIC_INFORMATION& mbi)
-{
-    return (mbi.Protect & (PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)) != 0;
-}
-
-void* Pointer(uint32_t dwAddress)
-{
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(dwAddress));
-}
-
-template <typename T>
-bool ReadStruct(uint32_t dwAddress, T& value)
-{
-    return CopyReadable(dwAddress, &value, sizeof value) == sizeof value;
-}
 
 // The code bytes right before a possible return address, up to LONGEST_CALL of them, taken only
 // from executable memory that also holds the address itself; returns how many were copied.
 size_t CopyCodeBefore(uint32_t dwReturn, uint8_t* pbCode)
 {
     MEMORY_BASIC_INFORMATION mbi;
-    if (dwReturn == 0 || VirtualQuery(Pointer(dwReturn - 1), &mbi, sizeof mbi) == 0 || !IsReadable(mbi) ||
+    if (dwReturn == 0 || VirtualQuery(AddressPointer(dwReturn - 1), &mbi, sizeof mbi) == 0 || !IsReadable(mbi) ||
         !IsExecutable(mbi))
         return 0;
     const uint32_t dwRegion = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mbi.BaseAddress));
     if (dwReturn - dwRegion >= mbi.RegionSize)
         return 0;
     const size_t nBytes = dwReturn - dwRegion < LONGEST_CALL ? dwReturn - dwRegion : LONGEST_CALL;
-    memcpy(pbCode, Pointer(dwReturn - static_cast<uint32_t>(nBytes)), nBytes);
+    memcpy(pbCode, AddressPointer(dwReturn - static_cast<uint32_t>(nBytes)), nBytes);
     return nBytes;
 }
 
@@ -245,34 +202,6 @@ void ScanStack(CrashSnapshot& snap)
 
 } // namespace
 
-uint32_t CurrentThreadBlock()
-{
-    // GCC takes the FS-relative read of NtCurrentTeb for an access through a null pointer.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(NtCurrentTeb()));
-#pragma GCC diagnostic pop
-}
-
-size_t CopyReadable(uint32_t dwAddress, void* pDest, size_t nBytes)
-{
-    // The regions that VirtualQuery reports are runs of pages in one state: each is checked whole.
-    if (nBytes > 0xFFFFFFFFu - dwAddress)
-        nBytes = 0xFFFFFFFFu - dwAddress;
-    size_t nDone = 0;
-    while (nDone < nBytes) {
-        const uint32_t dwAt = dwAddress + static_cast<uint32_t>(nDone);
-        MEMORY_BASIC_INFORMATION mbi;
-        if (VirtualQuery(Pointer(dwAt), &mbi, sizeof mbi) == 0 || !IsReadable(mbi))
-            break;
-        const uintptr_t nRegionLeft = reinterpret_cast<uintptr_t>(mbi.BaseAddress) + mbi.RegionSize - dwAt;
-        const size_t nPart = nBytes - nDone < nRegionLeft ? nBytes - nDone : nRegionLeft;
-        memcpy(static_cast<uint8_t*>(pDest) + nDone, Pointer(dwAt), nPart);
-        nDone += nPart;
-    }
-    return nDone;
-}
-
 void TakeCrashTime(CrashSnapshot& snap)
 {
     SYSTEMTIME local;
@@ -300,11 +229,11 @@ void TakeCrashTime(CrashSnapshot& snap)
     }
 }
 
-void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context)
+void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context, const SiteRecord& site)
 {
     snap.dwEip = context.Eip;
     snap.dwEsp = context.Esp;
-    snap.host.site = g_siteRecord;
+    snap.host.site = site;
 
     // The filter runs on the faulting thread: its information block is the current one.
     const uint32_t dwTeb = CurrentThreadBlock();

@@ -1,38 +1,19 @@
-#include "report/Minidump.h"
+#include "win/Minidump.h"
 
 #include <dbghelp.h>
 
 #include <cstdint>
 #include <cstring>
 
-#include "report/CrashSnapshot.h"
+#include "win/LoaderLock.h"
 
 namespace {
 
 constexpr const char* DUMP_FILE_NAME = "errordump.dmp";
 constexpr const char* DUMP_WRITER_FILE = "\\dbghelp.dll";
-constexpr uint32_t TEB_PEB = 0x30;
-constexpr uint32_t PEB_LOADER_LOCK = 0xA0;
 
 using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
                                                 PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
-
-// The loader's lock, when this thread may take it now. Loading a DLL while another thread holds
-// it would wait for that thread for good, and the process would hang instead of ending.
-CRITICAL_SECTION* TakeLoaderLock()
-{
-    const uint32_t dwTeb = CurrentThreadBlock();
-    uint32_t dwPeb = 0;
-    uint32_t dwLock = 0;
-    if (CopyReadable(dwTeb + TEB_PEB, &dwPeb, sizeof dwPeb) != sizeof dwPeb ||
-        CopyReadable(dwPeb + PEB_LOADER_LOCK, &dwLock, sizeof dwLock) != sizeof dwLock || dwLock == 0)
-        return nullptr;
-    CRITICAL_SECTION* pLock = reinterpret_cast<CRITICAL_SECTION*>(static_cast<uintptr_t>(dwLock));
-    CRITICAL_SECTION probe;
-    if (CopyReadable(dwLock, &probe, sizeof probe) != sizeof probe || !TryEnterCriticalSection(pLock))
-        return nullptr;
-    return pLock;
-}
 
 void WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo)
 {
@@ -67,7 +48,7 @@ void WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo)
 void WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo)
 {
     DeleteFileA(DUMP_FILE_NAME);   // a dump of an earlier crash must not pass for this one's
-    CRITICAL_SECTION* pLoaderLock = TakeLoaderLock();
+    CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
     if (pLoaderLock == nullptr)
         return;
     WriteDumpFile(pExceptionInfo);

@@ -1,5 +1,5 @@
 // The host's memory in this program's image: site, counter, script code and thread records.
-#include "bench/HostDouble.h"
+#include "bench/BenchHost.h"
 
 #include <windows.h>
 
@@ -26,7 +26,7 @@ void WriteHostCode(uint32_t dwAddress, const uint8_t* pbyCode, size_t nSize)
 {
     DWORD dwProtect;
     if (!VirtualProtect(HostAddress(dwAddress), nSize, PAGE_EXECUTE_READWRITE, &dwProtect)) {
-        printf("host double: cannot write code at 0x%08X\n", static_cast<unsigned>(dwAddress));
+        printf("bench host: cannot write code at 0x%08X\n", static_cast<unsigned>(dwAddress));
         ExitProcess(3);
     }
     memcpy(HostAddress(dwAddress), pbyCode, nSize);
@@ -41,12 +41,12 @@ void* HostAddress(uint32_t dwAddress)
     return reinterpret_cast<void*>(static_cast<uintptr_t>(dwAddress));
 }
 
-bool PrepareHostDouble()
+bool PrepareBenchHost()
 {
     for (uint32_t dwAddress : { SCRIPT_COMMAND_SITE, HOST_DATA_BEGIN, HOST_DATA_END - 1,
                                 CAMERA_CRASH_SITE }) {
         if (!IsImageMemory(dwAddress)) {
-            printf("host double: 0x%08X is not committed image memory\n",
+            printf("bench host: 0x%08X is not committed image memory\n",
                    static_cast<unsigned>(dwAddress));
             return false;
         }
@@ -54,13 +54,13 @@ bool PrepareHostDouble()
     DWORD dwProtect;
     if (!VirtualProtect(HostAddress(HOST_DATA_BEGIN), HOST_DATA_END - HOST_DATA_BEGIN,
                         PAGE_READWRITE, &dwProtect)) {
-        printf("host double: cannot make the host's data writable\n");
+        printf("bench host: cannot make the host's data writable\n");
         return false;
     }
     // A host's code page: executable and read-only, as the plugin finds it.
     if (!VirtualProtect(HostAddress(SCRIPT_COMMAND_SITE), SITE_PATCH_SIZE + SITE_TAIL_SIZE,
                         PAGE_EXECUTE_READ, &dwProtect)) {
-        printf("host double: cannot make the site executable\n");
+        printf("bench host: cannot make the site executable\n");
         return false;
     }
     WriteSite(ORIGINAL_SITE_BYTES);

@@ -1,9 +1,9 @@
 // The known crash sites of the host and the texts that modders search for; every text stays exactly
 // as players have seen it, typos included.
-#include "report/FaultDiagnosis.h"
+#include "core/FaultDiagnosis.h"
 
+#include "core/TextFormat.h"
 #include "host/HostContract.h"
-#include "report/TextFormat.h"
 
 namespace {
 

@@ -35,7 +35,7 @@ void* HostAddress(uint32_t dwAddress);
 
 // Makes the host's data writable and puts the original bytes and a ret at the site. False, with the
 // reason printed, when this process does not have the host's layout.
-bool PrepareHostDouble();
+bool PrepareBenchHost();
 
 // Swaps the seven bytes at the site, under the protection that a host's code page has.
 void WriteSite(const uint8_t* pbySite);

@@ -1,16 +1,18 @@
-#include "report/CrashFilter.h"
+#include "win/CrashFilter.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include "host/ScriptCommandHook.h"
-#include "report/CrashSnapshot.h"
-#include "report/FaultDiagnosis.h"
-#include "report/Minidump.h"
-#include "report/ReportComposition.h"
+#include "core/ExtendedSection.h"
+#include "core/ReportText.h"
+#include "win/CheckedRead.h"
+#include "win/Minidump.h"
+#include "win/TakeSnapshot.h"
 
 namespace {
+
+const LastCommandRecord* g_pLastCommand;  // the hook's record
+SiteRecord g_site;                        // the script-command site as start-up found it
 
 char g_szFallbackDesc[ERROR_DESC_SIZE];   // the description when the heap has no block left
 volatile LONG g_dwReportingThread;        // the thread that makes the one report of the process
@@ -19,7 +21,7 @@ DWORD g_dwFirstCode;                      // its exception code, the process's e
 // The extended section's snapshot and text. Static: one report per process, and the faulting
 // thread's stack may be nearly used up.
 CrashSnapshot g_snapshot;
-char g_szExtendedReport[EXTENDED_REPORT_SIZE];
+char g_szExtendedSection[EXTENDED_SECTION_SIZE];
 
 // While the report is made, a fault of the filter's own work ends the process as the first
 // exception would have, instead of with the filter's fault.
@@ -53,8 +55,6 @@ RegisterSet RegistersOf(const CONTEXT& context)
              context.Esi, context.Edi, context.Ebp, context.Esp };
 }
 
-} // namespace
-
 LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
 {
     const DWORD dwCode = pExceptionInfo->ExceptionRecord->ExceptionCode;
@@ -68,20 +68,12 @@ LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
     static char szErrorString[ERROR_STRING_SIZE];
     static char szOpcodeParamDump[OPCODE_DUMP_SIZE];
 
-    ExceptionCodeLine(code, dwCode);
-
     char* pszErrorDesc = static_cast<char*>(malloc(ERROR_DESC_SIZE));
     if (pszErrorDesc == nullptr)
         pszErrorDesc = g_szFallbackDesc;
 
-    DiagnoseFault(regs, pszErrorDesc);
-
-    ComposeReport(szErrorString, pszErrorDesc, regs, code, g_lastCommand);
-
-    if (BuildOpcodeParamDump(szOpcodeParamDump, g_lastCommand.wLastOpcode)) {
-        strcat(szErrorString, OPCODE_DUMP_HEADING);
-        strcat(szErrorString, szOpcodeParamDump);
-    }
+    BuildReport({ code, pszErrorDesc, szErrorString, szOpcodeParamDump }, dwCode, regs, *g_pLastCommand,
+                static_cast<const uint32_t*>(AddressPointer(SCRIPT_PARAMS)));
 
     ShowCursor(TRUE);
     HWND hOwner = FindWindowA(nullptr, "");
@@ -98,13 +90,22 @@ LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
     if (pFile != nullptr) {
         fputs(szErrorString, pFile);
         fflush(pFile);
-        TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord);
-        ComposeExtendedReport(g_szExtendedReport, sizeof g_szExtendedReport, g_snapshot);
+        TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord, g_site);
+        ComposeExtendedSection(g_szExtendedSection, sizeof g_szExtendedSection, g_snapshot);
         fputs(SectionSeparator(szErrorString), pFile);
-        fputs(g_szExtendedReport, pFile);
+        fputs(g_szExtendedSection, pFile);
         fclose(pFile);
     }
     WriteMinidump(pExceptionInfo);
 
     ExitProcess(dwCode);
+}
+
+} // namespace
+
+void InstallCrashFilter(const LastCommandRecord* pLastCommand, const SiteRecord& site)
+{
+    g_pLastCommand = pLastCommand;
+    g_site = site;
+    SetUnhandledExceptionFilter(CrashReportFilter);
 }

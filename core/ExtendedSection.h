@@ -1,0 +1,24 @@
+// The extended section that follows the report in errordump.txt: where the crash happened (module
+// and offset), how it got there (a scan of the stack for return addresses), which host build it is
+// and which modules were loaded. Portable: the snapshot is plain data that the crash-time code fills
+// with checked reads; this part only writes text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/Snapshot.h"
+
+constexpr size_t EXTENDED_SECTION_SIZE = 32768;  // the section's buffer; a full module list fits
+constexpr size_t MIN_EXTENDED_SECTION_SIZE = 8192;
+
+// Classifies the site's bytes as they were found before the patch.
+SiteRecord SiteRecordOf(const uint8_t* pbSiteBytes);
+
+// What goes between the report and the section in the file: one empty line, after the end of the
+// report's last line when the report does not end with one (a parameter dump has no line end).
+const char* SectionSeparator(const char* szReport);
+
+// Writes the section into pszBuf (nSize bytes, at least MIN_EXTENDED_SECTION_SIZE), every line ending
+// in CR LF, always terminated. A section that would not fit ends with a line that says it was cut.
+void ComposeExtendedSection(char* pszBuf, size_t nSize, const CrashSnapshot& snap);

@@ -1,0 +1,21 @@
+// The module list of the snapshot: its order, the module that holds an address, and module names
+// relative to the game folder. Portable: works on the snapshot's entries alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/Snapshot.h"
+
+// Orders the modules by base, lowest first.
+void SortModules(ModuleEntry* pModules, size_t nModules);
+
+// The module that holds the address, in modules sorted by base; nullptr when none does.
+const ModuleEntry* FindModule(const ModuleEntry* pModules, size_t nModules, uint32_t dwAddress);
+
+// The part of the path below the folder (no separator at the start), or the whole path when it does
+// not lie below it. Letters are compared without case, and '/' matches '\\'.
+const char* PathBelowFolder(const char* szPath, const char* szFolder);
+
+// The file name at the end of a path.
+const char* FileNameOf(const char* szPath);

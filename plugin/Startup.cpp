@@ -1,0 +1,24 @@
+// The plugin's entry: on process attach it patches the host's script-command site to call the hook
+// and installs the crash filter. Nothing is undone later; the plugin stays loaded for good.
+#include <windows.h>
+
+#include <cstdint>
+
+#include "plugin/ScriptCommandHook.h"
+#include "plugin/SitePatch.h"
+#include "win/CrashFilter.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
+{
+    if (dwReason != DLL_PROCESS_ATTACH)
+        return TRUE;
+
+    // The patched site and the filter point into this module: a FreeLibrary must not unmap it.
+    HMODULE hSelf;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCSTR>(&DllMain), &hSelf);
+
+    const SiteRecord site = PatchScriptCommandSite(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ScriptCommandHook)));
+    InstallCrashFilter(&g_lastCommand, site);
+    return TRUE;
+}

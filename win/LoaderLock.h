@@ -1,0 +1,8 @@
+// The loader's lock, taken only when it is free: loading a DLL (the dump writer) while another thread
+// holds it would wait for that thread for good, and the process would hang instead of ending.
+#pragma once
+
+#include <windows.h>
+
+// The lock, now held by this thread; nullptr when it cannot be read or another thread holds it.
+CRITICAL_SECTION* TryTakeLoaderLock();
