@@ -76,7 +76,7 @@ WindowsPath() {
 }
 
 rm -f "$out/errordump.txt" "$out/errordump.dmp" "$out/crash-box.png"
-(cd "$out" && exec wine "$build/tests/e2e/scmcrash_host_double.exe" "$(WindowsPath "$build/scmcrash.asi")" demo \
+(cd "$out" && exec wine "$build/tests/e2e/doubles/scmcrash_host_double.exe" "$(WindowsPath "$build/scmcrash.asi")" demo \
     </dev/null >"$out/host-output.txt" 2>&1) &
 host=$!
 
