@@ -110,7 +110,7 @@ done
 mv "$shot" "$out/crash-box.png"
 
 if [ -n "$headless" ]; then
-    wine "$build/tests/e2e/scmcrash_e2e_driver.exe" press-ok </dev/null
+    wine "$build/tests/e2e/driver/scmcrash_e2e_driver.exe" press-ok </dev/null
 else
     echo "The crash box is open on $DISPLAY: press its OK to go on."
 fi
