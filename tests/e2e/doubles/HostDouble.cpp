@@ -3,11 +3,13 @@
 // ASI loader does, runs script commands through the real site and crashes in chosen ways.
 //
 //   scmcrash_host_double PLUGIN CASE
+//   scmcrash_host_double --list-cases
 //
 // Each case is a short list of steps (HostCases.h, made of HostSteps.h). Checks print PASS or FAIL
 // lines, which the driver compares with the lines it expects; the crash report itself is read by
 // the driver from the box and file.
 #include <cstdio>
+#include <cstring>
 
 #include "DoubleCases.h"
 #include "HostCases.h"
@@ -62,8 +64,10 @@ const DoubleCase g_cases[] = {
 int main(int argc, char** argv)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc == 2 && strcmp(argv[1], LIST_CASES) == 0)
+        return ListCases(g_cases);
     if (argc != 3) {
-        printf("usage: %s PLUGIN CASE\n", argv[0]);
+        printf("usage: %s PLUGIN CASE\n       %s %s\n", argv[0], argv[0], LIST_CASES);
         return EXIT_SETUP_FAILED;
     }
     g_szPluginPath = argv[1];

@@ -26,6 +26,19 @@ const std::string OLD_REPORT = [] {
 
 } // namespace
 
+const std::string& ProgramPath(Program program, const Paths& paths)
+{
+    switch (program) {
+    case Program::NO_HOST:
+        return paths.sNoHost;
+    case Program::PRIVATE_SITE:
+        return paths.sPrivateSite;
+    case Program::HOST:
+        break;
+    }
+    return paths.sHost;
+}
+
 CaseRun::~CaseRun()
 {
     if (m_process.hProcess != nullptr) {
@@ -71,19 +84,6 @@ bool CaseRun::Prepare()
     return true;
 }
 
-const std::string& CaseRun::ProgramPath() const
-{
-    switch (m_case.program) {
-    case Program::NO_HOST:
-        return m_paths.sNoHost;
-    case Program::PRIVATE_SITE:
-        return m_paths.sPrivateSite;
-    case Program::HOST:
-        break;
-    }
-    return m_paths.sHost;
-}
-
 bool CaseRun::Start()
 {
     const std::string sDesktop = "scmcrash-" + std::string(m_case.szName) + "-" + std::to_string(GetCurrentProcessId());
@@ -97,7 +97,7 @@ bool CaseRun::Start()
     SECURITY_ATTRIBUTES inherit = { sizeof inherit, nullptr, TRUE };
     HANDLE hOutput = CreateFileA(m_sOutputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const std::string& sProgram = ProgramPath();
+    const std::string& sProgram = ProgramPath(m_case.program, m_paths);
     std::string sCommandLine = "\"" + sProgram + "\" \"" + m_paths.sPlugin + "\" " + m_case.szName;
 
     STARTUPINFOA startup = {};

@@ -20,6 +20,8 @@ struct Paths {
     std::string sCases;
 };
 
+const std::string& ProgramPath(Program program, const Paths& paths);
+
 class CaseRun {
 public:
     CaseRun(const Case& c, const Paths& paths, const ExtendedChecks& extended)
@@ -30,7 +32,6 @@ public:
 private:
     void Fail(const std::string& sWhy) { m_failures.push_back(sWhy); }
     bool Prepare();
-    const std::string& ProgramPath() const;
     bool Start();
     HWND WaitForBoxOrExit();
     void CheckBox(HWND hBox);

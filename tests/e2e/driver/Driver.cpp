@@ -5,7 +5,8 @@
 //   scmcrash_e2e_driver HOST_DOUBLE NO_HOST_DOUBLE PRIVATE_SITE_DOUBLE CRASH_DLL PLUGIN GROUP
 //   scmcrash_e2e_driver press-ok
 //
-// Runs the cases whose names start with "GROUP.", each in its own folder below the current one
+// First it checks that the doubles' cases and all of its rows match both ways (CaseLists.h). Then
+// it runs the cases whose names start with "GROUP.", each in its own folder below the current one
 // and on its own desktop, so that cases of parallel drivers never see each other's windows. After
 // each case it checks the extended section and the dump that the crash left (ExtendedChecks.h).
 // press-ok presses OK on the crash box open on this desktop, for scripts/demo.sh once it has
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "CaseLists.h"
 #include "CaseRun.h"
 #include "Cases.h"
 #include "DesktopWindows.h"
@@ -82,7 +84,7 @@ int main(int argc, char** argv)
                           szCurrent };
     const std::string sPrefix = std::string(argv[6]) + ".";
     ExtendedChecks extended;
-    if (!LoadExtendedChecks(paths.sHost, WindowsPath(argv[4]), extended))
+    if (!LoadExtendedChecks(paths.sHost, WindowsPath(argv[4]), extended) || !DoublesMatchRows(paths))
         return 2;
 
     int nPassed = 0;
