@@ -76,7 +76,7 @@ WindowsPath() {
 }
 
 rm -f "$out/errordump.txt" "$out/errordump.dmp" "$out/crash-box.png"
-(cd "$out" && exec wine "$build/tests/e2e/scmcrash_host_double.exe" "$(WindowsPath "$build/scmcrash.asi")" demo \
+(cd "$out" && exec wine "$build/tests/e2e/doubles/scmcrash_host_double.exe" "$(WindowsPath "$build/scmcrash.asi")" demo \
     </dev/null >"$out/host-output.txt" 2>&1) &
 host=$!
 
@@ -110,7 +110,7 @@ done
 mv "$shot" "$out/crash-box.png"
 
 if [ -n "$headless" ]; then
-    wine "$build/tests/e2e/scmcrash_e2e_driver.exe" press-ok </dev/null
+    wine "$build/tests/e2e/driver/scmcrash_e2e_driver.exe" press-ok </dev/null
 else
     echo "The crash box is open on $DISPLAY: press its OK to go on."
 fi

@@ -4,9 +4,10 @@
 //
 //   scmcrash_no_host_double PLUGIN CASE
 //   scmcrash_private_site_double PLUGIN CASE
+//   either of them --list-cases
 //
-// Both are built from this file; they differ in their layout only, and each runs the case that its
-// layout is made for.
+// Both are built from this file; they differ in their layout, and each holds the one case that its
+// layout is made for (E2E_PRIVATE_SITE_LAYOUT says which).
 // - scmcrash_no_host_double: its image ends at 0x00469000, one page below the site, inside the
 //   site's 64 KiB allocation granule: nothing else can be placed in the rest of that granule, so the
 //   site stays unmapped.
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "DoubleCases.h"
 #include "MachineCode.h"
@@ -136,18 +138,27 @@ void SiteInPrivateMemory()
     CrashInexistentOpcode();
 }
 
-const DoubleCase g_cases[] = {
+const DoubleCase NO_HOST_CASES[] = {
     { "mend.no_host_memory", NoHostMemory },
+};
+
+const DoubleCase PRIVATE_SITE_CASES[] = {
     { "mend.site_in_private_memory", SiteInPrivateMemory },
 };
+
+// Only the case of this program's layout: in the other layout its checks do not hold.
+constexpr std::span<const DoubleCase> CASES = E2E_PRIVATE_SITE_LAYOUT ? std::span(PRIVATE_SITE_CASES)
+                                                                      : std::span(NO_HOST_CASES);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc == 2 && strcmp(argv[1], LIST_CASES) == 0)
+        return ListCases(CASES);
     if (argc != 3) {
-        printf("usage: %s PLUGIN CASE\n", argv[0]);
+        printf("usage: %s PLUGIN CASE\n       %s %s\n", argv[0], argv[0], LIST_CASES);
         return EXIT_SETUP_FAILED;
     }
     g_szPluginPath = argv[1];
@@ -158,5 +169,5 @@ int main(int argc, char** argv)
         printf("FAIL make the crash stack writable (error %lu)\n", GetLastError());
         return EXIT_SETUP_FAILED;
     }
-    return RunNamedCase(g_cases, argv[2]);
+    return RunNamedCase(CASES, argv[2]);
 }

@@ -1,0 +1,78 @@
+// The steps that the host double's cases are made of: loading the plugin, script threads and
+// commands, parameter slots, the crashes, and the checks of what the plugin did to the process.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "HostSupport.h"
+#include "MachineCode.h"
+
+void LoadPlugin();
+
+// A thread record: its 8-byte name field (the literal holds exactly 8 bytes), bytes after the
+// field that a reader must not take, and where its instruction lies.
+template <size_t N>
+void SetThread(uint32_t dwThread, const char (&name)[N])
+{
+    static_assert(N == 9, "a name field has exactly 8 bytes");
+    memcpy(&At<char>(dwThread + 0x08), name, 8);
+    memcpy(&At<char>(dwThread + 0x10), "ZZZZ", 4);
+    At<uint32_t>(dwThread + 0x14) = SCRIPT_CODE + (dwThread - THREAD_INTRO);
+}
+
+// One script command: the opcode word at the thread's instruction, then the call of the site with
+// ESI = thread and chosen EBX, EDI, EBP, which must all come back, with ESP, as they were.
+void RunCommand(uint32_t dwThread, uint16_t wOpcode);
+
+void SetCounter(uint16_t wValue);
+// Counter neighbours that a 16-bit increment must leave alone.
+void SetCounterNeighbours(uint16_t wBelow, uint16_t wAbove);
+
+uint32_t Bits(float fValue);
+void SetSlots(uint32_t dw0, uint32_t dw1, uint32_t dw2, uint32_t dw3, uint32_t dw4);
+
+enum class Fault {
+    WRITE_TO_NULL,          // mov byte [0], 0
+    ILLEGAL_INSTRUCTION,    // ud2
+    DIVIDE_BY_ZERO,         // div ecx, with ECX = 0
+    OVERFLOW_TRAP,          // into, with OF set: a trap, reported after the instruction
+    BREAKPOINT,             // int3
+    JUMP_ONLY,              // nothing is written: the jump itself faults (Eip 0, 0xFFFF)
+};
+
+// Puts the faulting instruction at regs.dwEip and jumps there with every register set.
+[[noreturn]] void Crash(Fault fault, const CrashRegisters& regs);
+// The crash of the hook cases: an access violation at an address the diagnosis does not know.
+[[noreturn]] void CrashUnknown();
+[[noreturn]] void CrashAtCamera();
+
+void CheckPatch();
+void CheckSiteProtection(DWORD dwExpected);
+void SetSiteProtection(DWORD dwProtection);
+
+// Occupies the plugin's preferred base, read from its file, so the loader has to relocate it.
+void ReservePreferredBase();
+void CheckRelocated();
+
+void InstallHostFilter();
+void CheckFilterIsPlugin();
+
+// The game's bytes put back, to see whether anything of the plugin writes them again.
+void RestoreOriginalSite();
+// The plugin's entry called as the loader would, with the reasons other than process attach.
+void CallEntryWithOtherReasons();
+void StartAndEndThread();
+
+void FreePlugin(int nTimes);
+// The plugin's malloc, through its import table, fails from now on.
+void RefuseHeapToPlugin();
+// Reading a parameter slot faults from now on.
+void LockSlots();
+
+// A window of the game with an empty title, on top of every other.
+void OpenEmptyTitledWindow();
+// A second thread that crashes once the crash box of the main thread is open.
+void StartSecondCrasher();

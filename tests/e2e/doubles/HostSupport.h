@@ -1,0 +1,58 @@
+// What every part of the host double shares: the game's addresses, access to the memory at them,
+// the PASS and FAIL lines of its checks, and the facts of the loaded plugin's image.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "MachineCode.h"
+
+// The game's addresses, written out here as the game has them.
+constexpr uint32_t SCRIPT_COMMAND_SITE = 0x00469FB0;
+constexpr uint32_t SCRIPT_PARAMS       = 0x00A43C78;
+constexpr uint32_t COMMAND_COUNTER     = 0x00A447F4;
+constexpr uint32_t CAMERA_OBJECT       = 0x00B6F980;
+constexpr uint32_t SCRIPT_CODE         = 0x00A49960;   // the threads' instructions
+constexpr uint32_t THREAD_INTRO        = 0x00A8B5C0;   // inside the script-thread area
+constexpr uint32_t THREAD_OTHER        = 0x00A8B6A0;
+constexpr uint32_t MODEL_INFO_400      = 0x00A9B708;   // entry 400 of the model-information table
+
+// Pages of game data that the double writes: parameter slots, counter, script code, threads.
+constexpr uint32_t HOST_DATA_BEGIN = 0x00A43000;
+constexpr uint32_t HOST_DATA_END   = 0x00A91000;
+constexpr CrashStack CRASH_STACK   = { 0x00C00000, 0x00F00000 };
+
+constexpr uint8_t ORIGINAL_SITE_BYTES[7] = { 0x66, 0xFF, 0x05, 0xF4, 0x47, 0xA4, 0x00 };   // inc word [COMMAND_COUNTER]
+constexpr uint32_t SITE_PROTECTION = PAGE_EXECUTE_READ;
+constexpr uint32_t EFLAGS_PLAIN    = 0x00000202;
+constexpr uint32_t EFLAGS_OVERFLOW = 0x00000A02;
+constexpr DWORD EXIT_SETUP_FAILED  = 2;
+
+extern const char* g_szPluginPath;
+extern HMODULE g_hPlugin;
+extern volatile uint32_t g_dwEspAtSiteReturn;   // written by the site's code at +7
+
+template <typename T>
+T& At(uint32_t dwAddress)
+{
+    return *reinterpret_cast<T*>(static_cast<uintptr_t>(dwAddress));
+}
+
+void Check(bool bOk, const std::string& sWhat, const std::string& sDetail = "");
+std::string Hex(uint32_t dwValue, int nDigits = 8);
+std::string BytesAt(uint32_t dwAddress, size_t nCount);
+[[noreturn]] void SetupFailed(const char* szWhat);
+
+// Code at a game address: writable for the write, then executable and read-only as code is.
+void WriteCode(uint32_t dwAddress, const void* pBytes, size_t nSize, DWORD dwProtection = SITE_PROTECTION);
+
+// The game's data pages and crash stack made writable, and its routine put at the site.
+void PrepareHostMemory();
+
+const IMAGE_NT_HEADERS32& NtHeaders(const void* pImage);
+bool InPlugin(uint32_t dwAddress);
+DWORD ProtectionAt(uint32_t dwAddress);
+LPTOP_LEVEL_EXCEPTION_FILTER CurrentFilter();
