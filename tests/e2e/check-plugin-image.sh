@@ -19,7 +19,7 @@ dlls=$(grep -o 'DLL Name: .*' <<<"$headers" | cut -d' ' -f3 | tr '[:upper:]' '[:
 grep -qx kernel32.dll <<<"$dlls" || { echo "FAIL no import from kernel32.dll found"; status=1; }
 for dll in $dlls; do
   case "$dll" in
-    kernel32.dll | user32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll) echo "PASS imports $dll" ;;
+    kernel32.dll | user32.dll | ntdll.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll) echo "PASS imports $dll" ;;
     *) echo "FAIL imports $dll, which is not a system DLL"; status=1 ;;
   esac
 done

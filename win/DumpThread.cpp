@@ -1,0 +1,53 @@
+#include "win/DumpThread.h"
+
+#include "win/CrashState.h"
+#include "win/Minidump.h"
+
+namespace {
+
+// The platform's dump writer reads every module's headers and lists: give it room.
+constexpr DWORD DUMP_STACK_BYTES = 256 * 1024;
+
+EXCEPTION_POINTERS* g_pExceptionInfo;
+DWORD g_dwThreadId;
+HANDLE g_hDone;              // manual-reset: the dump is done
+volatile LONG g_bRunning;    // the thread has started and waits for a crash
+
+DWORD WINAPI DumpCrash(LPVOID)
+{
+    InterlockedExchange(&g_bRunning, 1);
+    WaitForPhase(CrashPhase::BOX_UP, INFINITE);
+    WriteMinidump(g_pExceptionInfo, g_dwThreadId);
+    SetEvent(g_hDone);
+    return 0;
+}
+
+} // namespace
+
+bool StartDumpThread()
+{
+    g_hDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (g_hDone == nullptr)
+        return false;
+    HANDLE hThread = CreateThread(nullptr, DUMP_STACK_BYTES, DumpCrash, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                  nullptr);
+    if (hThread == nullptr)
+        return false;
+    CloseHandle(hThread);
+    return true;
+}
+
+void SetCrashToDump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId)
+{
+    g_pExceptionInfo = pExceptionInfo;
+    g_dwThreadId = dwThreadId;
+}
+
+bool FinishDump(DWORD dwMs)
+{
+    if (g_bRunning == 0) {
+        WriteMinidump(g_pExceptionInfo, g_dwThreadId);
+        return true;
+    }
+    return WaitForSingleObject(g_hDone, dwMs) == WAIT_OBJECT_0;
+}
