@@ -9,6 +9,7 @@
 #include "win/DumpThread.h"
 #include "win/FaultGuard.h"
 #include "win/FilterKeeper.h"
+#include "win/LoaderLock.h"
 #include "win/Minidump.h"
 #include "win/NtLayout.h"
 #include "win/ReportFile.h"
@@ -59,8 +60,8 @@ RegisterSet RegistersOf(const CONTEXT& context)
     ExitProcess(dwCode);
 }
 
-// The report of the crash in g_crash, on the thread that makes it.
-[[noreturn]] void MakeReport()
+// The report of the crash in g_crash into errordump.txt, on the thread that makes it.
+SaveOutcome WriteReport()
 {
     EXCEPTION_POINTERS* pExceptionInfo = g_crash.pExceptionInfo;
     const DWORD dwCode = pExceptionInfo->ExceptionRecord->ExceptionCode;
@@ -78,13 +79,37 @@ RegisterSet RegistersOf(const CONTEXT& context)
     AppendToReportFile(SectionSeparator(g_szErrorString));
     AppendToReportFile(g_szExtendedSection);
     CloseReportFile();
+    return saved;
+}
 
+// The box, the dump while it is up, the other module's filter, and the end.
+[[noreturn]] void PresentReport(const SaveOutcome& saved)
+{
+    EXCEPTION_POINTERS* pExceptionInfo = g_crash.pExceptionInfo;
     ComposeBoxText(g_szBoxText, g_szErrorString, saved);
     SetCrashToDump(pExceptionInfo, g_crash.dwThreadId);
     ShowCrashBox(g_szBoxText);
     const bool bDumpDone = FinishDump(DUMP_WAIT_MS);
     CallReplacedFilter(pExceptionInfo);
-    EndProcess(dwCode, bDumpDone);
+    EndProcess(pExceptionInfo->ExceptionRecord->ExceptionCode, bDumpDone);
+}
+
+[[noreturn]] void MakeReport()
+{
+    PresentReport(WriteReport());
+}
+
+// Where the plugin's threads never started, nothing would end the process if the box hung: the box
+// comes only when the loader lock, which its first window may need, is free or this thread's.
+[[noreturn]] void ReportOnFaultingThread()
+{
+    SetReportingThread(GetCurrentThreadId());
+    const SaveOutcome saved = WriteReport();
+    CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
+    if (pLoaderLock == nullptr)
+        TerminateProcess(GetCurrentProcess(), g_crash.pExceptionInfo->ExceptionRecord->ExceptionCode);
+    LeaveCriticalSection(pLoaderLock);
+    PresentReport(saved);
 }
 
 LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
@@ -100,8 +125,7 @@ LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
     g_crash = { pExceptionInfo, GetCurrentThreadId(), CurrentThreadBlock() };
     if (HandOverReport())
         WaitForProcessEnd();
-    SetReportingThread(GetCurrentThreadId());
-    MakeReport();
+    ReportOnFaultingThread();
 }
 
 } // namespace

@@ -30,20 +30,25 @@ DWORD WINAPI ReportCrash(LPVOID)
     return 0;
 }
 
-// The stack below the current one that this thread can still use: down to the bottom of its
-// reservation when the pages below the committed part may grow, else to the committed part's end.
+// Stack below this frame that the thread can use, counted up to ANSWER_STACK_BYTES: runs of pages
+// of the same reservation that are writable, or reserved and free to grow into.
 uintptr_t StackRoom()
 {
+    constexpr DWORD WRITABLE = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    constexpr int MAX_RUNS = 16;
     const uintptr_t nHere = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    MEMORY_BASIC_INFORMATION here;
-    MEMORY_BASIC_INFORMATION below;
-    if (VirtualQuery(reinterpret_cast<void*>(nHere), &here, sizeof here) == 0)
+    MEMORY_BASIC_INFORMATION mbi;
+    if (VirtualQuery(reinterpret_cast<void*>(nHere), &mbi, sizeof mbi) == 0)
         return 0;
-    const uintptr_t nCommitted = reinterpret_cast<uintptr_t>(here.BaseAddress);
-    const bool bGrows = VirtualQuery(reinterpret_cast<void*>(nCommitted - 1), &below, sizeof below) != 0 &&
-                        below.AllocationBase == here.AllocationBase &&
-                        (below.State == MEM_RESERVE || (below.Protect & PAGE_GUARD) != 0);
-    return nHere - (bGrows ? reinterpret_cast<uintptr_t>(here.AllocationBase) : nCommitted);
+    const void* pReservation = mbi.AllocationBase;
+    uintptr_t nLow = reinterpret_cast<uintptr_t>(mbi.BaseAddress);
+    for (int i = 0; i < MAX_RUNS && nHere - nLow < ANSWER_STACK_BYTES; ++i) {
+        if (VirtualQuery(reinterpret_cast<void*>(nLow - 1), &mbi, sizeof mbi) == 0 || mbi.AllocationBase != pReservation ||
+            (mbi.State != MEM_RESERVE && (mbi.Protect & WRITABLE) == 0))
+            break;
+        nLow = reinterpret_cast<uintptr_t>(mbi.BaseAddress);
+    }
+    return nHere - nLow;
 }
 
 } // namespace

@@ -4,13 +4,16 @@
 //
 //   scmcrash_host_double PLUGIN CASE
 //   scmcrash_host_double --list-cases
+//   scmcrash_host_double --hung-window PARENT_ID    (see CrashPathCases.h)
 //
 // Each case is a short list of steps (HostCases.h, made of HostSteps.h). Checks print PASS or FAIL
 // lines, which the driver compares with the lines it expects; the crash report itself is read by
 // the driver from the box and file.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "CrashPathCases.h"
 #include "DoubleCases.h"
 #include "HostCases.h"
 #include "HostSupport.h"
@@ -59,18 +62,28 @@ const DoubleCase g_cases[] = {
     { "demo", CrashCamera },   // scripts/demo.sh: the steps of crash.camera, which the driver checks
 };
 
+// The table above, then the crash path's cases.
+std::vector<DoubleCase> AllCases()
+{
+    std::vector<DoubleCase> cases(std::begin(g_cases), std::end(g_cases));
+    cases.insert(cases.end(), CrashPathCases().begin(), CrashPathCases().end());
+    return cases;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc == 2 && strcmp(argv[1], LIST_CASES) == 0)
-        return ListCases(g_cases);
+        return ListCases(AllCases());
+    if (argc == 3 && strcmp(argv[1], "--hung-window") == 0)
+        return RunHungWindow(argv[2]);
     if (argc != 3) {
         printf("usage: %s PLUGIN CASE\n       %s %s\n", argv[0], argv[0], LIST_CASES);
         return EXIT_SETUP_FAILED;
     }
     g_szPluginPath = argv[1];
     PrepareHostMemory();
-    return RunNamedCase(g_cases, argv[2]);
+    return RunNamedCase(AllCases(), argv[2]);
 }
