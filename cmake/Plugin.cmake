@@ -16,6 +16,7 @@ add_library(scmcrash_plugin SHARED
     win/LoaderLock.cpp
     win/Minidump.cpp
     win/CrashState.cpp
+    win/CrashThread.cpp
     win/FaultGuard.cpp
     win/Watchdog.cpp
     win/DumpThread.cpp

@@ -1,6 +1,7 @@
 #include "win/DumpThread.h"
 
 #include "win/CrashState.h"
+#include "win/CrashThread.h"
 #include "win/Minidump.h"
 
 namespace {
@@ -29,12 +30,7 @@ bool StartDumpThread()
     g_hDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (g_hDone == nullptr)
         return false;
-    HANDLE hThread = CreateThread(nullptr, DUMP_STACK_BYTES, DumpCrash, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
-                                  nullptr);
-    if (hThread == nullptr)
-        return false;
-    CloseHandle(hThread);
-    return true;
+    return StartCrashThread(DumpCrash, DUMP_STACK_BYTES);
 }
 
 void SetCrashToDump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "win/CrashState.h"
+#include "win/CrashThread.h"
 #include "win/LoaderLock.h"
 
 namespace {
@@ -60,12 +61,7 @@ bool StartReportThread(void (*pReport)(), void (*pIdle)())
     g_hHandedOver = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (g_hHandedOver == nullptr)
         return false;
-    HANDLE hThread = CreateThread(nullptr, REPORT_STACK_BYTES, ReportCrash, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
-                                  nullptr);
-    if (hThread == nullptr)
-        return false;
-    CloseHandle(hThread);
-    return true;
+    return StartCrashThread(ReportCrash, REPORT_STACK_BYTES);
 }
 
 bool HandOverReport()

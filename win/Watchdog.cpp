@@ -1,6 +1,7 @@
 #include "win/Watchdog.h"
 
 #include "win/CrashState.h"
+#include "win/CrashThread.h"
 
 namespace {
 
@@ -22,10 +23,5 @@ DWORD WINAPI WatchCrash(LPVOID)
 
 bool StartWatchdog()
 {
-    HANDLE hThread = CreateThread(nullptr, WATCHDOG_STACK_BYTES, WatchCrash, nullptr,
-                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (hThread == nullptr)
-        return false;
-    CloseHandle(hThread);
-    return true;
+    return StartCrashThread(WatchCrash, WATCHDOG_STACK_BYTES);
 }
