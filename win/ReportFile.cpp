@@ -65,7 +65,7 @@ DWORD CreateAt(const NativePath& path)
 
 void PrepareReportFile()
 {
-    wchar_t wszFolder[MAX_PATH + 2];
+    wchar_t wszFolder[MAX_PATH + 16];   // a folder of MAX_PATH characters and the file name
     DWORD nChars = GetCurrentDirectoryW(MAX_PATH, wszFolder);
     if (nChars != 0 && nChars < MAX_PATH) {
         if (wszFolder[nChars - 1] != L'\\')
