@@ -13,17 +13,16 @@ namespace {
 constexpr DWORD REPORT_STACK_BYTES = 256 * 1024;
 constexpr DWORD IDLE_INTERVAL_MS = 1000;
 constexpr DWORD START_WAIT_MS = 1000;           // for a thread that has not started yet
-constexpr DWORD START_POLL_MS = 10;
 constexpr uintptr_t ANSWER_STACK_BYTES = 64 * 1024;   // a window procedure's share of the stack
 
 void (*g_pReport)();
 void (*g_pIdle)();
 HANDLE g_hHandedOver;       // manual-reset: a crash was handed over
-volatile LONG g_bRunning;
+HANDLE g_hRunning;          // manual-reset: the thread has started
 
 DWORD WINAPI ReportCrash(LPVOID)
 {
-    InterlockedExchange(&g_bRunning, 1);
+    SetEvent(g_hRunning);
     while (WaitForSingleObject(g_hHandedOver, IDLE_INTERVAL_MS) == WAIT_TIMEOUT)
         g_pIdle();
     SetReportingThread(GetCurrentThreadId());
@@ -59,7 +58,8 @@ bool StartReportThread(void (*pReport)(), void (*pIdle)())
     g_pReport = pReport;
     g_pIdle = pIdle;
     g_hHandedOver = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (g_hHandedOver == nullptr)
+    g_hRunning = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (g_hHandedOver == nullptr || g_hRunning == nullptr)
         return false;
     return StartCrashThread(ReportCrash, REPORT_STACK_BYTES);
 }
@@ -67,10 +67,8 @@ bool StartReportThread(void (*pReport)(), void (*pIdle)())
 bool HandOverReport()
 {
     // A thread made at load starts once the loader lock is free: right after the loading, usually.
-    for (DWORD dwWaited = 0; g_bRunning == 0 && dwWaited < START_WAIT_MS && !LoaderLockIsMine();
-         dwWaited += START_POLL_MS)
-        Sleep(START_POLL_MS);
-    if (g_bRunning == 0)
+    const DWORD dwWait = LoaderLockIsMine() ? 0 : START_WAIT_MS;
+    if (g_hRunning == nullptr || WaitForSingleObject(g_hRunning, dwWait) != WAIT_OBJECT_0)
         return false;
     SetEvent(g_hHandedOver);
     return true;
