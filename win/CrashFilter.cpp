@@ -135,6 +135,7 @@ void InstallCrashFilter(const LastCommandRecord* pLastCommand, const SiteRecord&
     g_pLastCommand = pLastCommand;
     g_site = site;
     PrepareReportFile();
+    // Without its events and its guard the crash path could neither hand over nor end in time.
     if (!PrepareCrashState() || !InstallFaultGuard())
         return;
     StartWatchdog();

@@ -1,5 +1,5 @@
 // The top-level filter kept as scmcrash's. A module that sets its own filter after scmcrash loaded
-// silences scmcrash's report; once a second the report thread takes the filter back and keeps the
+// silences scmcrash's report; twice a second the report thread takes the filter back and keeps the
 // other one, which is called after scmcrash's report with the same exception. The filter that was
 // there before scmcrash loaded is discarded.
 #pragma once

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr DWORD REPORT_STACK_BYTES = 256 * 1024;
-constexpr DWORD IDLE_INTERVAL_MS = 1000;
+constexpr DWORD IDLE_INTERVAL_MS = 500;      // the filter is checked at least once a second
 constexpr DWORD START_WAIT_MS = 1000;           // for a thread that has not started yet
 constexpr uintptr_t ANSWER_STACK_BYTES = 64 * 1024;   // a window procedure's share of the stack
 

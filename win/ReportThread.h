@@ -1,6 +1,6 @@
 // The report thread: started at load with a stack of its own, it makes the report of a crash that
 // the faulting thread hands over, since the faulting thread may have almost no stack left (the box
-// alone needs 24-28 KiB). Until then it runs its idle step once a second.
+// alone needs 24-28 KiB). Until then it runs its idle step twice a second.
 #pragma once
 
 bool StartReportThread(void (*pReport)(), void (*pIdle)());
