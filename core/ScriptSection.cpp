@@ -47,8 +47,9 @@ void ComposeHistory(const ScriptSnapshot& script, const LineOut& out)
         Emit(out, "Script command history: empty (no script command ran through the hook)");
         return;
     }
-    Emit(out, "Script command history (the last %u commands, oldest first; the newest is the report's Last Opcode)",
-         static_cast<unsigned>(script.nHistory));
+    const unsigned nHistory = static_cast<unsigned>(script.nHistory);
+    Emit(out, "Script command history (the last %u command%s, oldest first; the newest is the report's Last Opcode)",
+         nHistory, nHistory == 1 ? "" : "s");
     Emit(out, "  Thread      Name          Instruction  Opcode  Location");
     for (size_t i = 0; i < script.nHistory; ++i) {
         const HistoryLine& line = script.aHistory[i];
