@@ -40,14 +40,14 @@ struct Runner {
     uint32_t dwThread;
     const char* szName;
 };
-const Runner g_aRunners[3] = { { THREAD_MAIN, "main" }, { THREAD_EXTRA, "cleo" }, { THREAD_INTRO, "intro" } };
+const Runner g_aRunners[3] = { { THREAD_MAIN, "main" }, { THREAD_EXTRA, "extra" }, { THREAD_INTRO, "intro" } };
 constexpr uint32_t FIRST_COMMAND = 8;
 
 // The locals hold integers, floats and bits that make a NaN, infinity and negative zero.
 const uint32_t g_adwLocals[8] = { 5, 0xFFFFFFFF, 0x3FC00000, 0x7FC00000, 0xFFC00001, 0x7F800000, 0x451B8800, 0x80000000 };
 
 // A mission script's thread 'intro' crashed in a gosub two levels deep; 'main' and a script
-// extender's 'cleo' ran before it.
+// extender's 'extra' ran before it.
 std::unique_ptr<ScriptSnapshot> TypicalScript()
 {
     std::unique_ptr<ScriptSnapshot> pScript(new ScriptSnapshot());
@@ -80,7 +80,7 @@ std::unique_ptr<ScriptSnapshot> TypicalScript()
     a.end = ActiveListEnd::END;
     a.nThreads = 3;
     a.aThreads[0] = { THREAD_INTRO, t };
-    a.aThreads[1] = { THREAD_EXTRA, Thread("cleo", 0x0215A000) };
+    a.aThreads[1] = { THREAD_EXTRA, Thread("extra", 0x0215A000) };
     a.aThreads[1].record.dwWakeUpTime = 60500;
     a.aThreads[2] = { THREAD_MAIN, Thread("main", 0x00A7A69E) };
     return pScript;
@@ -134,7 +134,7 @@ TEST(ComposeScriptSection, AWrappedHistoryOldestFirstEndingWithTheLastCommand)
     EXPECT_EQ(vstrLines[nHeading + 1], "  Thread      Name          Instruction  Opcode  Location");
     EXPECT_EQ(vstrLines[nHeading + 2], "  0x00A8B5C0  'intro'       0x00A499E0   0009    main.scm+0x80");
     EXPECT_EQ(vstrLines[nHeading + 3], "  0x00A8B430  'main'        0x00A499F0   000A    main.scm+0x90");
-    EXPECT_EQ(vstrLines[nHeading + 4], "  0x02140000  'cleo'        0x00A49A00   000B    main.scm+0xA0");
+    EXPECT_EQ(vstrLines[nHeading + 4], "  0x02140000  'extra'       0x00A49A00   000B    main.scm+0xA0");
     for (uint32_t i = 0; i + 1 < HISTORY_LENGTH; ++i) {
         const uint32_t k = FIRST_COMMAND + i;
         char szExpected[128];
@@ -190,7 +190,7 @@ TEST(ComposeScriptSection, EveryRunningScriptWithWhereItsRecordLies)
         "Running scripts (3, in the order of the list at 0x00A8B42C)\n"
         "  Record      Name          Instruction  Location                  Record in          Mission  Wake-up (ms)\n"
         "  0x00A8B5C0  'intro'       0x00A7A6FA   mission+0x5A              the thread area    yes      61000\n"
-        "  0x02140000  'cleo'        0x0215A000   outside the script space  script extender    no       60500\n"
+        "  0x02140000  'extra'       0x0215A000   outside the script space  script extender    no       60500\n"
         "  0x00A8B430  'main'        0x00A7A69E   main.scm+0x30D3E          the thread area    no       0\n";
     EXPECT_EQ(Joined(vstrLines, nHeading), strExpected);
 }
@@ -239,7 +239,7 @@ const PartCase g_partCases[] = {
           s.active.aThreads[2].dwAddress = 0x00A90750;
       },
       { "  0x00A8B42F  'intro'       0x00A7A6FA   mission+0x5A              script extender    yes      61000",
-        "  0x00A90751  'cleo'        0x0215A000   outside the script space  script extender    no       60500",
+        "  0x00A90751  'extra'       0x0215A000   outside the script space  script extender    no       60500",
         "  0x00A90750  'main'        0x00A7A69E   main.scm+0x30D3E          the thread area    no       0" },
       {} },
     { "a list that loops",

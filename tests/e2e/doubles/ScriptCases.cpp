@@ -82,7 +82,7 @@ bool QuietCommand(uint32_t dwThread, uint32_t dwInstruction, uint16_t wOpcode)
     return g_probe.dwEsiOut == dwThread;
 }
 
-// Where command k of the engine case runs: threads 'main', 'cleo' and 'intro' in turn, each
+// Where command k of the engine case runs: threads 'main', 'extra' and 'intro' in turn, each
 // 0x10 bytes further into its script, with opcode 0x0100 + k.
 struct Turn {
     uint32_t dwThread;
@@ -110,13 +110,13 @@ void RunEngineCommands()
 } // namespace
 
 // A mission's thread 'intro', two gosubs deep, crashes after 42 commands of it, of the main
-// script's 'main' and of a script extender's 'cleo'.
+// script's 'main' and of a script extender's 'extra'.
 void ScriptEngine()
 {
     LoadPlugin();
     AllocateAt(EXTENDER_BLOCK);
     PutThread(THREAD_MAIN, "main\0\0\0\0", SCRIPT_SPACE, false, 60000);
-    PutThread(THREAD_EXTENDER, "cleo\0\0\0\0", EXTENDER_CODE, false, 0);
+    PutThread(THREAD_EXTENDER, "extra\0\0\0", EXTENDER_CODE, false, 0);
     PutThread(THREAD_INTRO, "intro\0\0\0", MISSION_BLOCK, true, 61000);
     LinkActive({ THREAD_INTRO, THREAD_EXTENDER, THREAD_MAIN }, 0);
     SetGosubs(THREAD_INTRO, { MISSION_BLOCK + 0x40, MISSION_BLOCK + 0x80, 0xDEADBEEF }, 2);

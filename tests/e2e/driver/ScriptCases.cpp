@@ -42,7 +42,7 @@ struct ScriptPart {
     const char* szLines;
 };
 
-// Command k (0 to 41) ran in 'main', 'cleo' and 'intro' in turn at 0x10 * k into each one's code
+// Command k (0 to 41) ran in 'main', 'extra' and 'intro' in turn at 0x10 * k into each one's code
 // (main.scm+0x1000, the extender's 0x06100400, mission+0x200), opcode 0x0100 + k; the history
 // keeps commands 10 to 41.
 const ScriptPart PARTS[] = {
@@ -51,37 +51,37 @@ const ScriptPart PARTS[] = {
       "\r\n"
       "Script command history (the last 32 commands, oldest first; the newest is the report's Last Opcode)\r\n"
       "  Thread      Name          Instruction  Opcode  Location\r\n"
-      "  0x06100000  'cleo'        0x061004A0   010A    outside the script space\r\n"
+      "  0x06100000  'extra'       0x061004A0   010A    outside the script space\r\n"
       "  0x00A8B5C0  'intro'       0x00A7A950   010B    mission+0x2B0\r\n"
       "  0x00A8B430  'main'        0x00A4AA20   010C    main.scm+0x10C0\r\n"
-      "  0x06100000  'cleo'        0x061004D0   010D    outside the script space\r\n"
+      "  0x06100000  'extra'       0x061004D0   010D    outside the script space\r\n"
       "  0x00A8B5C0  'intro'       0x00A7A980   010E    mission+0x2E0\r\n"
       "  0x00A8B430  'main'        0x00A4AA50   010F    main.scm+0x10F0\r\n"
-      "  0x06100000  'cleo'        0x06100500   0110    outside the script space\r\n"
+      "  0x06100000  'extra'       0x06100500   0110    outside the script space\r\n"
       "  0x00A8B5C0  'intro'       0x00A7A9B0   0111    mission+0x310\r\n"
       "  0x00A8B430  'main'        0x00A4AA80   0112    main.scm+0x1120\r\n"
-      "  0x06100000  'cleo'        0x06100530   0113    outside the script space\r\n"
+      "  0x06100000  'extra'       0x06100530   0113    outside the script space\r\n"
       "  0x00A8B5C0  'intro'       0x00A7A9E0   0114    mission+0x340\r\n"
       "  0x00A8B430  'main'        0x00A4AAB0   0115    main.scm+0x1150\r\n"
-      "  0x06100000  'cleo'        0x06100560   0116    outside the script space\r\n"
+      "  0x06100000  'extra'       0x06100560   0116    outside the script space\r\n"
       "  0x00A8B5C0  'intro'       0x00A7AA10   0117    mission+0x370\r\n"
       "  0x00A8B430  'main'        0x00A4AAE0   0118    main.scm+0x1180\r\n"
-      "  0x06100000  'cleo'        0x06100590   0119    outside the script space\r\n"
+      "  0x06100000  'extra'       0x06100590   0119    outside the script space\r\n"
       "  0x00A8B5C0  'intro'       0x00A7AA40   011A    mission+0x3A0\r\n"
       "  0x00A8B430  'main'        0x00A4AB10   011B    main.scm+0x11B0\r\n"
-      "  0x06100000  'cleo'        0x061005C0   011C    outside the script space\r\n"
+      "  0x06100000  'extra'       0x061005C0   011C    outside the script space\r\n"
       "  0x00A8B5C0  'intro'       0x00A7AA70   011D    mission+0x3D0\r\n"
       "  0x00A8B430  'main'        0x00A4AB40   011E    main.scm+0x11E0\r\n"
-      "  0x06100000  'cleo'        0x061005F0   011F    outside the script space\r\n"
+      "  0x06100000  'extra'       0x061005F0   011F    outside the script space\r\n"
       "  0x00A8B5C0  'intro'       0x00A7AAA0   0120    mission+0x400\r\n"
       "  0x00A8B430  'main'        0x00A4AB70   0121    main.scm+0x1210\r\n"
-      "  0x06100000  'cleo'        0x06100620   0122    outside the script space\r\n"
+      "  0x06100000  'extra'       0x06100620   0122    outside the script space\r\n"
       "  0x00A8B5C0  'intro'       0x00A7AAD0   0123    mission+0x430\r\n"
       "  0x00A8B430  'main'        0x00A4ABA0   0124    main.scm+0x1240\r\n"
-      "  0x06100000  'cleo'        0x06100650   0125    outside the script space\r\n"
+      "  0x06100000  'extra'       0x06100650   0125    outside the script space\r\n"
       "  0x00A8B5C0  'intro'       0x00A7AB00   0126    mission+0x460\r\n"
       "  0x00A8B430  'main'        0x00A4ABD0   0127    main.scm+0x1270\r\n"
-      "  0x06100000  'cleo'        0x06100680   0128    outside the script space\r\n"
+      "  0x06100000  'extra'       0x06100680   0128    outside the script space\r\n"
       "  0x00A8B5C0  'intro'       0x00A7AB30   0129    mission+0x490\r\n"
       "\r\n"
       "Thread of the last command: 'intro' (0x00A8B5C0)\r\n"
@@ -132,7 +132,7 @@ const ScriptPart PARTS[] = {
       "Running scripts (3, in the order of the list at 0x00A8B42C)\r\n"
       "  Record      Name          Instruction  Location                  Record in          Mission  Wake-up (ms)\r\n"
       "  0x00A8B5C0  'intro'       0x00A7AB36   mission+0x496             the thread area    yes      61000\r\n"
-      "  0x06100000  'cleo'        0x06100680   outside the script space  script extender    no       0\r\n"
+      "  0x06100000  'extra'       0x06100680   outside the script space  script extender    no       0\r\n"
       "  0x00A8B430  'main'        0x00A4ABD0   main.scm+0x1270           the thread area    no       60000\r\n" },
 
     // Records of 'gone' freed after its command; 'deep', the last, holds 9 gosub levels; the list
