@@ -26,27 +26,23 @@ asm(R"(
     .intel_syntax noprefix
     .text
 
-# HookWithoutHistory: the plugin's hook as it was before it kept the history, written again here:
-# the four steps in as few instructions as that design allows, the figure that the history's cost
-# is measured against. Entered like the plugin's hook, from `mov eax, HookWithoutHistory; call eax`
-# at the site.
-#   in:      ESI = the running ScriptThread.
-#   kept:    EBX, ESI, EDI, EBP; ESP balanced by a plain ret; no x87, MMX or SSE register.
-#   changed: EAX, ECX, EDX, flags.
-# The name copy: t = (x - 0x01010101) & ~x & 0x80808080 has its lowest set bit exactly at the
+# The steps that the hand-written hooks share, as macros.
+# RECORD_COMMAND: the thread, the counter (a plain 16-bit increment), then the opcode word: leaves
+# EDX = the instruction address and EAX = the opcode word zero-extended.
+    .macro RECORD_COMMAND
+    mov     dword ptr [_g_abyReferenceRecord], esi
+    inc     word ptr ds:[0x00A447F4]
+    mov     edx, [esi + 0x14]
+    movzx   eax, word ptr [edx]
+    mov     word ptr [_g_abyReferenceRecord + 4], ax
+    .endm
+
+# BOUNDED_NAME_COPY: t = (x - 0x01010101) & ~x & 0x80808080 has its lowest set bit exactly at the
 # first NUL of the dword x, and t has no bit where x has one. So x & (t - 1) keeps the bytes before
 # the first NUL and clears the rest. Taking t - 1 over both dwords as one 64-bit number (sub, sbb)
 # leaves the high t unchanged when the low dword holds a NUL, and x_hi & t_hi is then 0: the
 # second dword is cleared with no test. With no NUL at all, t - 1 is all ones and all 8 bytes stay.
-# Aligned to a cache line: placed across one, it measures about 0.1 ns slower.
-    .globl  _HookWithoutHistory
-    .p2align 6
-_HookWithoutHistory:
-    mov     dword ptr [_g_abyReferenceRecord], esi
-    inc     word ptr ds:[0x00A447F4]
-    mov     eax, [esi + 0x14]
-    movzx   eax, word ptr [eax]
-    mov     word ptr [_g_abyReferenceRecord + 4], ax
+    .macro BOUNDED_NAME_COPY
     mov     ecx, [esi + 0x08]
     mov     edx, [esi + 0x0C]
     lea     eax, [ecx - 0x01010101]
@@ -63,6 +59,21 @@ _HookWithoutHistory:
     and     edx, [esi + 0x0C]
     mov     dword ptr [_g_abyReferenceRecord + 6], ecx
     mov     dword ptr [_g_abyReferenceRecord + 10], edx
+    .endm
+
+# HookWithoutHistory: the plugin's hook as it was before it kept the history, written again here:
+# the four steps in as few instructions as that design allows, the figure that the history's cost
+# is measured against. Entered like the plugin's hook, from `mov eax, HookWithoutHistory; call eax`
+# at the site.
+#   in:      ESI = the running ScriptThread.
+#   kept:    EBX, ESI, EDI, EBP; ESP balanced by a plain ret; no x87, MMX or SSE register.
+#   changed: EAX, ECX, EDX, flags.
+# Aligned to a cache line: placed across one, it measures about 0.1 ns slower.
+    .globl  _HookWithoutHistory
+    .p2align 6
+_HookWithoutHistory:
+    RECORD_COMMAND
+    BOUNDED_NAME_COPY
     ret
 
 # MinimalRingHook: the hook's steps with the history, in as few instructions as the design allows,
@@ -72,33 +83,14 @@ _HookWithoutHistory:
     .globl  _MinimalRingHook
     .p2align 6
 _MinimalRingHook:
-    mov     dword ptr [_g_abyReferenceRecord], esi
-    inc     word ptr ds:[0x00A447F4]
-    mov     edx, [esi + 0x14]
-    movzx   eax, word ptr [edx]
-    mov     word ptr [_g_abyReferenceRecord + 4], ax
+    RECORD_COMMAND
     mov     ecx, dword ptr [_g_abyReferenceRing + 512]
     add     dword ptr [_g_abyReferenceRing + 512], 16
     and     ecx, 0x1F0
     mov     dword ptr [_g_abyReferenceRing + ecx], esi
     mov     dword ptr [_g_abyReferenceRing + ecx + 4], edx
     mov     dword ptr [_g_abyReferenceRing + ecx + 8], eax
-    mov     ecx, [esi + 0x08]
-    mov     edx, [esi + 0x0C]
-    lea     eax, [ecx - 0x01010101]
-    not     ecx
-    and     ecx, eax
-    lea     eax, [edx - 0x01010101]
-    not     edx
-    and     edx, eax
-    and     ecx, 0x80808080
-    and     edx, 0x80808080
-    sub     ecx, 1
-    sbb     edx, 0
-    and     ecx, [esi + 0x08]
-    and     edx, [esi + 0x0C]
-    mov     dword ptr [_g_abyReferenceRecord + 6], ecx
-    mov     dword ptr [_g_abyReferenceRecord + 10], edx
+    BOUNDED_NAME_COPY
     ret
 
 # PlainCopyHook: a hook that is faster because it is wrong (the name's 8 bytes copied as they
@@ -106,11 +98,7 @@ _MinimalRingHook:
     .globl  _PlainCopyHook
     .p2align 4
 _PlainCopyHook:
-    mov     dword ptr [_g_abyReferenceRecord], esi
-    inc     word ptr ds:[0x00A447F4]
-    mov     eax, [esi + 0x14]
-    movzx   eax, word ptr [eax]
-    mov     word ptr [_g_abyReferenceRecord + 4], ax
+    RECORD_COMMAND
     mov     ecx, [esi + 0x08]
     mov     edx, [esi + 0x0C]
     mov     dword ptr [_g_abyReferenceRecord + 6], ecx
