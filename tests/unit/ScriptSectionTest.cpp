@@ -318,4 +318,35 @@ TEST(ComposeScriptSection, StandsBetweenTheHostBuildAndTheCallStack)
     EXPECT_NE(nLast, std::string::npos) << strText;
 }
 
+// The longest script part, a full history and 256 running threads, still leaves the section room
+// for the call stack and a list of 64 modules with long paths.
+TEST(ComposeScriptSection, TheLongestPartLeavesRoomForTheRestOfTheSection)
+{
+    std::unique_ptr<CrashSnapshot> pSnap(new CrashSnapshot());
+    pSnap->host.site = SiteRecordOf(ORIGINAL_SITE_BYTES);
+    pSnap->script = *TypicalScript();
+    ActiveList& list = pSnap->script.active;
+    list.end = ActiveListEnd::LINK_LIMIT;
+    list.dwStop = 0x03000000;
+    list.nThreads = MAX_ACTIVE_LINKS;
+    for (uint32_t i = 0; i < MAX_ACTIVE_LINKS; ++i)
+        list.aThreads[i] = { 0x02000000 + i * 0x100, Thread("abcdefgh", 0x02800000 + i) };
+    pSnap->bHaveModules = true;
+    pSnap->nModules = 64;
+    for (uint32_t i = 0; i < 64; ++i) {
+        pSnap->aModules[i] = Module(0x10000000 + i * 0x10000, 0x10000, "");
+        memset(pSnap->aModules[i].szName, 'n', 120);
+    }
+    std::unique_ptr<char[]> pszBuf(new char[EXTENDED_SECTION_SIZE]);
+    ComposeExtendedSection(pszBuf.get(), EXTENDED_SECTION_SIZE, *pSnap);
+    const std::string strText = pszBuf.get();
+    EXPECT_EQ(strText.find("its buffer is full"), std::string::npos);
+    EXPECT_NE(strText.find("  0x02000000  'abcdefgh'    0x02800000   outside the script space  script extender    no       0\r\n"),
+              std::string::npos);
+    EXPECT_NE(strText.find("  (the walk stopped at its bound of 256 records; the list goes on at 0x03000000)\r\n"),
+              std::string::npos);
+    EXPECT_NE(strText.find("\r\nModules (64, sorted by base)\r\n"), std::string::npos);
+    EXPECT_NE(strText.find("  0x103F0000  0x00010000  " + std::string(120, 'n') + "\r\n"), std::string::npos);
+}
+
 } // namespace
