@@ -77,7 +77,7 @@ static_assert(SCRIPT_THREADS_END - SCRIPT_THREADS_BEGIN == SCRIPT_THREAD_COUNT *
 // What the script engine did last. Written only by the hook, field by field in this order;
 // all zero at load: no thread, opcode 0, empty name.
 struct LastCommandRecord {
-    uint32_t pLastThread;                           // host address of the ScriptThread, never followed
+    uint32_t pLastThread;                           // host address of the ScriptThread, followed only by checked reads
     uint16_t wLastOpcode;                           // all 16 bits as found at the instruction address
     char     szLastThreadName[THREAD_NAME_LENGTH];  // no terminator when 8 characters long
 };
