@@ -7,11 +7,13 @@
 #include "core/ReportText.h"
 #include "win/CheckedRead.h"
 #include "win/Minidump.h"
+#include "win/TakeScriptSnapshot.h"
 #include "win/TakeSnapshot.h"
 
 namespace {
 
 const LastCommandRecord* g_pLastCommand;  // the hook's record
+const CommandHistory* g_pHistory;         // the hook's ring
 SiteRecord g_site;                        // the script-command site as start-up found it
 
 char g_szFallbackDesc[ERROR_DESC_SIZE];   // the description when the heap has no block left
@@ -61,6 +63,7 @@ LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
     const RegisterSet regs = RegistersOf(*pExceptionInfo->ContextRecord);
     ClaimReport(dwCode);
     TakeCrashTime(g_snapshot);   // the moment of the crash, not the moment the box is closed
+    TakeCommandHistory(g_snapshot.script, *g_pHistory, g_pLastCommand->pLastThread);
 
     // Static, not on the stack: there is one report per process, and a stack that is nearly used
     // up must still carry the box, which needs most of what is left.
@@ -91,6 +94,8 @@ LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
         fputs(szErrorString, pFile);
         fflush(pFile);
         TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord, g_site);
+        if (g_site.state == SiteState::ORIGINAL)
+            TakeScriptEngine(g_snapshot.script);
         ComposeExtendedSection(g_szExtendedSection, sizeof g_szExtendedSection, g_snapshot);
         fputs(SectionSeparator(szErrorString), pFile);
         fputs(g_szExtendedSection, pFile);
@@ -103,9 +108,10 @@ LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
 
 } // namespace
 
-void InstallCrashFilter(const LastCommandRecord* pLastCommand, const SiteRecord& site)
+void InstallCrashFilter(const LastCommandRecord* pLastCommand, const CommandHistory* pHistory, const SiteRecord& site)
 {
     g_pLastCommand = pLastCommand;
+    g_pHistory = pHistory;
     g_site = site;
     SetUnhandledExceptionFilter(CrashReportFilter);
 }

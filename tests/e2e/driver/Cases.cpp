@@ -3,6 +3,10 @@
 // heads that many rows share.
 #include "Cases.h"
 
+#include <vector>
+
+#include "ScriptCases.h"
+
 // The two headings that every report opens with.
 #define REPORT_OPENING                                                                                           \
     "GTA:SA Crashed, Debug Info Follows:\r\n"                                                                    \
@@ -449,5 +453,12 @@ const Case CASES[] = {
 
 std::span<const Case> AllCases()
 {
-    return CASES;
+    // This table's rows, then those of the topics that keep theirs in files of their own.
+    static const std::vector<Case> all = [] {
+        std::vector<Case> rows(std::begin(CASES), std::end(CASES));
+        for (std::span<const Case> topic : { ScriptRows() })
+            rows.insert(rows.end(), topic.begin(), topic.end());
+        return rows;
+    }();
+    return all;
 }
