@@ -132,6 +132,15 @@ CommandRecord ExpectedRecord(uint32_t dwThread)
     return record;
 }
 
+RingEntry ExpectedRingEntry(uint32_t dwThread)
+{
+    RingEntry entry = {};
+    entry.dwThread = dwThread;
+    memcpy(&entry.dwInstruction, static_cast<const uint8_t*>(HostAddress(dwThread)) + THREAD_IP_OFFSET, 4);
+    memcpy(&entry.dwOpcode, HostAddress(entry.dwInstruction), 2);
+    return entry;
+}
+
 CommandRecord ReadRecord(const void* pRecord)
 {
     const uint8_t* pbyRecord = static_cast<const uint8_t*>(pRecord);

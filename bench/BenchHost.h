@@ -24,6 +24,20 @@ constexpr int SITE_PATCH_SIZE = 7;
 constexpr uint8_t ORIGINAL_SITE_BYTES[SITE_PATCH_SIZE] = { 0x66, 0xFF, 0x05, 0xF4, 0x47, 0xA4,
                                                           0x00 };
 
+// The history a hook keeps beside the record: the last RING_ENTRIES commands, a slot each, the
+// oldest overwritten: thread, instruction address, opcode word zero-extended, then 0.
+constexpr uint32_t RING_ENTRIES    = 32;
+constexpr uint32_t RING_ENTRY_SIZE = 16;
+constexpr uint32_t RING_BYTES      = RING_ENTRIES * RING_ENTRY_SIZE;
+
+struct RingEntry {
+    uint32_t dwThread;
+    uint32_t dwInstruction;
+    uint32_t dwOpcode;
+    uint32_t dwZero;
+};
+static_assert(sizeof(RingEntry) == RING_ENTRY_SIZE);
+
 // What a hook leaves for the crash report: thread, opcode word and name at offsets 0, 4 and 6.
 struct CommandRecord {
     uint32_t dwThread;
@@ -60,4 +74,6 @@ void SetCounterNeighbours(uint16_t wBelow, uint16_t wAbove);
 // The record as a hook is expected to leave it after a command of this thread.
 CommandRecord ExpectedRecord(uint32_t dwThread);
 CommandRecord ReadRecord(const void* pRecord);
+// The ring entry as a hook is expected to write it for a command of this thread.
+RingEntry ExpectedRingEntry(uint32_t dwThread);
 bool SameRecord(const CommandRecord& a, const CommandRecord& b);

@@ -1,5 +1,6 @@
-// The hook's cost per script command: the unpatched site, a hand-written reference routine and the
-// plugin's own hook, each first checked against the hook's contract, then timed side by side.
+// The hook's cost per script command: the unpatched site, the hook without the history (written
+// again here), a hand-written minimal routine with the history and the plugin's own hook, each first
+// checked against the hook's contract, then timed side by side.
 #include <windows.h>
 
 #include <x86intrin.h>
@@ -18,12 +19,17 @@ constexpr uint32_t CALLS_PER_ROUND = 10000000;  // a multiple of 4: the loop cal
 constexpr int ROUNDS = 11;
 constexpr int CHECK_CALLS = 4096;
 constexpr int CHECK_THREADS = 8;
-constexpr int VARIANTS = 3;
+constexpr int VARIANTS = 4;
+// The variants' places in the table.
+constexpr int UNPATCHED = 0, WITHOUT_HISTORY = 1, MINIMAL_RING = 2, PLUGIN = 3;
+static_assert(CALLS_PER_ROUND % RING_ENTRIES == 0, "a timed round leaves the ring's next slot where it was");
 
 struct Variant {
     const char* szName;
     uint8_t abySite[SITE_PATCH_SIZE];
     const void* pRecord;              // the record the variant keeps; none for the unpatched site
+    uint8_t* pRing;                   // the ring of its last commands; none without a history
+    uint32_t nNextSlot;               // the ring's slot that its next command writes
 };
 
 struct Config {
@@ -113,13 +119,45 @@ bool SameFpuState()
         && memcmp(g_abyFpuBefore + 32, g_abyFpuAfter + 32, 256) == 0;
 }
 
+RingEntry RingSlot(const Variant& variant, uint32_t nSlot)
+{
+    RingEntry entry;
+    memcpy(&entry, variant.pRing + (nSlot % RING_ENTRIES) * RING_ENTRY_SIZE, sizeof entry);
+    return entry;
+}
+
+// The command's entry in the slot after the last one, and every other slot as it was.
+bool CheckRing(Variant& variant, uint32_t dwThread, const uint8_t* pbyRingBefore)
+{
+    const RingEntry expected = ExpectedRingEntry(dwThread);
+    const RingEntry entry = RingSlot(variant, variant.nNextSlot);
+    if (memcmp(&entry, &expected, sizeof entry) != 0)
+        return Fail("ring slot %u holds %08X %08X %08X %08X, not the command's %08X %08X %08X 0",
+                    static_cast<unsigned>(variant.nNextSlot), static_cast<unsigned>(entry.dwThread),
+                    static_cast<unsigned>(entry.dwInstruction), static_cast<unsigned>(entry.dwOpcode),
+                    static_cast<unsigned>(entry.dwZero), static_cast<unsigned>(expected.dwThread),
+                    static_cast<unsigned>(expected.dwInstruction), static_cast<unsigned>(expected.dwOpcode));
+    for (uint32_t nSlot = 0; nSlot < RING_ENTRIES; ++nSlot) {
+        const size_t nAt = nSlot * RING_ENTRY_SIZE;
+        if (nSlot != variant.nNextSlot && memcmp(variant.pRing + nAt, pbyRingBefore + nAt, RING_ENTRY_SIZE) != 0)
+            return Fail("ring slot %u changed by the command of slot %u", static_cast<unsigned>(nSlot),
+                        static_cast<unsigned>(variant.nNextSlot));
+    }
+    variant.nNextSlot = (variant.nNextSlot + 1) % RING_ENTRIES;
+    return true;
+}
+
 // One call of the site, checked against everything the hook's contract promises to the host.
-bool CheckedCall(const Variant& variant, uint32_t dwThread, uint32_t dwMarker)
+bool CheckedCall(Variant& variant, uint32_t dwThread, uint32_t dwMarker)
 {
     const uint16_t wCounter = CommandCounter();
     const uint16_t wBelow = static_cast<uint16_t>(Random());
     const uint16_t wAbove = static_cast<uint16_t>(Random());
     SetCounterNeighbours(wBelow, wAbove);
+
+    uint8_t abyRingBefore[RING_BYTES];
+    if (variant.pRing != nullptr)
+        memcpy(abyRingBefore, variant.pRing, RING_BYTES);
 
     SiteCall& call = g_siteCall;
     call.dwThread = dwThread;
@@ -154,11 +192,11 @@ bool CheckedCall(const Variant& variant, uint32_t dwThread, uint32_t dwMarker)
                         record.abyName[0], record.abyName[1], record.abyName[2], record.abyName[3],
                         record.abyName[4], record.abyName[5], record.abyName[6], record.abyName[7]);
     }
-    return true;
+    return variant.pRing == nullptr || CheckRing(variant, dwThread, abyRingBefore);
 }
 
-// The counter's wrap, then random commands from random threads.
-bool CheckVariant(const Variant& variant)
+// The counter's wrap, then random commands from random threads, which wrap the ring many times.
+bool CheckVariant(Variant& variant)
 {
     const uint32_t dwMarker = Random() | 1;
     WriteSite(variant.abySite);
@@ -181,18 +219,12 @@ bool CheckVariant(const Variant& variant)
     return bOk;
 }
 
-// The plugin keeps its record where it likes; find it as the one place in the plugin's image that
-// holds the record of a distinctive command, and still the one after a second, different command.
-const void* FindRecordAfter(const uint8_t* pbyBase, size_t nSize, uint32_t dwThread,
-                            const void* pKnown, int* pnMatches)
+// The places in the plugin's readable memory that hold the nPattern bytes at pbyPattern: how many,
+// and the last of them.
+const uint8_t* FindInImage(const uint8_t* pbyBase, size_t nSize, const uint8_t* pbyPattern, size_t nPattern,
+                           int* pnMatches)
 {
-    uint8_t abyPattern[14];
-    const CommandRecord expected = ExpectedRecord(dwThread);
-    memcpy(abyPattern, &expected.dwThread, 4);
-    memcpy(abyPattern + 4, &expected.wOpcode, 2);
-    memcpy(abyPattern + 6, expected.abyName, 8);
-
-    const void* pFound = nullptr;
+    const uint8_t* pbyFound = nullptr;
     *pnMatches = 0;
     for (size_t nOffset = 0; nOffset < nSize;) {
         MEMORY_BASIC_INFORMATION info;
@@ -205,27 +237,82 @@ const void* FindRecordAfter(const uint8_t* pbyBase, size_t nSize, uint32_t dwThr
         const bool bReadable = (info.Protect & dwReadable) && !(info.Protect & PAGE_GUARD);
         if (info.State == MEM_COMMIT && bReadable) {
             const uint8_t* pbyFrom = pbyBase + nOffset;
-            for (size_t i = 0; i + sizeof abyPattern <= nRegion; ++i) {
-                if (memcmp(pbyFrom + i, abyPattern, sizeof abyPattern) == 0) {
+            for (size_t i = 0; i + nPattern <= nRegion; ++i) {
+                if (memcmp(pbyFrom + i, pbyPattern, nPattern) == 0) {
                     ++*pnMatches;
-                    pFound = pbyFrom + i;
+                    pbyFound = pbyFrom + i;
                 }
             }
         }
         nOffset += nRegion;
     }
+    return pbyFound;
+}
+
+// The plugin keeps its record where it likes; find it as the one place in the plugin's image that
+// holds the record of a distinctive command, and still the one after a second, different command.
+const void* FindRecordAfter(const uint8_t* pbyBase, size_t nSize, uint32_t dwThread,
+                            const void* pKnown, int* pnMatches)
+{
+    uint8_t abyPattern[14];
+    const CommandRecord expected = ExpectedRecord(dwThread);
+    memcpy(abyPattern, &expected.dwThread, 4);
+    memcpy(abyPattern + 4, &expected.wOpcode, 2);
+    memcpy(abyPattern + 6, expected.abyName, 8);
+
+    const void* pFound = FindInImage(pbyBase, nSize, abyPattern, sizeof abyPattern, pnMatches);
     if (pKnown != nullptr && pFound != pKnown)
         return nullptr;
     return *pnMatches == 1 ? pFound : nullptr;
 }
 
+size_t ImageSize(HMODULE hModule)
+{
+    const uint8_t* pbyBase = reinterpret_cast<const uint8_t*>(hModule);
+    const IMAGE_DOS_HEADER* pDos = reinterpret_cast<const IMAGE_DOS_HEADER*>(pbyBase);
+    return reinterpret_cast<const IMAGE_NT_HEADERS*>(pbyBase + pDos->e_lfanew)->OptionalHeader.SizeOfImage;
+}
+
+// The plugin's ring: after RING_ENTRIES commands that each leave a distinctive entry, the one place
+// that holds the first command's entry, with the others in the slots after it, wrapping at the
+// ring's end. The next command then takes the first command's slot.
+bool LocatePluginRing(HMODULE hPlugin, Variant& plugin)
+{
+    const uint8_t* pbyBase = reinterpret_cast<const uint8_t*>(hPlugin);
+    static const uint8_t abyName[8] = { 'r', 'i', 'n', 'g', 0, 0, 0, 0 };
+    RingEntry aExpected[RING_ENTRIES];
+    WriteSite(plugin.abySite);
+    for (uint32_t i = 0; i < RING_ENTRIES; ++i) {
+        SetScriptThread(ThreadAddress(static_cast<int>(i)), abyName, 0, SCRIPT_CODE + 0x20 * i + 3,
+                        static_cast<uint16_t>(0x7A00 + i));
+        g_siteCall.dwThread = ThreadAddress(static_cast<int>(i));
+        CallSiteChecked();
+        aExpected[i] = ExpectedRingEntry(ThreadAddress(static_cast<int>(i)));
+    }
+    int nMatches;
+    const uint8_t* pbyFirst = FindInImage(pbyBase, ImageSize(hPlugin), reinterpret_cast<const uint8_t*>(&aExpected[0]),
+                                          RING_ENTRY_SIZE, &nMatches);
+    if (nMatches != 1)
+        return Fail("%d places in the plugin hold the ring entry of a first command", nMatches);
+    for (uint32_t nFirstSlot = 0; nFirstSlot < RING_ENTRIES; ++nFirstSlot) {
+        uint8_t* pbyRing = const_cast<uint8_t*>(pbyFirst) - nFirstSlot * RING_ENTRY_SIZE;
+        bool bAll = true;
+        for (uint32_t i = 1; bAll && i < RING_ENTRIES; ++i)
+            bAll = memcmp(pbyRing + (nFirstSlot + i) % RING_ENTRIES * RING_ENTRY_SIZE, &aExpected[i], RING_ENTRY_SIZE) == 0;
+        if (bAll) {
+            plugin.pRing = pbyRing;
+            plugin.nNextSlot = nFirstSlot;
+            return true;
+        }
+    }
+    return Fail("no ring of %u slots holds the plugin's last %u commands in order", static_cast<unsigned>(RING_ENTRIES),
+                static_cast<unsigned>(RING_ENTRIES));
+}
+
 bool LocatePluginRecord(HMODULE hPlugin, Variant& plugin)
 {
     const uint8_t* pbyBase = reinterpret_cast<const uint8_t*>(hPlugin);
-    const IMAGE_DOS_HEADER* pDos = reinterpret_cast<const IMAGE_DOS_HEADER*>(pbyBase);
-    const IMAGE_NT_HEADERS* pNt =
-        reinterpret_cast<const IMAGE_NT_HEADERS*>(pbyBase + pDos->e_lfanew);
-    const size_t nSize = pNt->OptionalHeader.SizeOfImage;
+    const size_t nSize = ImageSize(hPlugin);
     const uintptr_t dwBase = reinterpret_cast<uintptr_t>(pbyBase);
 
     uint32_t dwHook;
@@ -271,7 +358,7 @@ void SetTimingThreads(const Config& config, uint32_t* pdwThreads)
     }
 }
 
-// One timed round of one variant; the counter and the record must show that every call ran.
+// One timed round of one variant; the counter, the record and the ring must show that every call ran.
 bool TimeRound(const Variant& variant, const uint32_t* pdwThreads, uint64_t* pqwTicks)
 {
     WriteSite(variant.abySite);
@@ -284,6 +371,10 @@ bool TimeRound(const Variant& variant, const uint32_t* pdwThreads, uint64_t* pqw
     if (variant.pRecord != nullptr
         && !SameRecord(ReadRecord(variant.pRecord), ExpectedRecord(pdwThreads[3])))
         return Fail("%s: the record is not the last command's after timing", variant.szName);
+    const RingEntry expected = ExpectedRingEntry(pdwThreads[3]);
+    const RingEntry newest = variant.pRing != nullptr ? RingSlot(variant, variant.nNextSlot + RING_ENTRIES - 1) : expected;
+    if (memcmp(&newest, &expected, sizeof newest) != 0)
+        return Fail("%s: the ring's newest entry is not the last command's after timing", variant.szName);
     if (qwTicks < *pqwTicks)
         *pqwTicks = qwTicks;
     return true;
@@ -310,32 +401,55 @@ double QpcSeconds()
 
 void PrintTable(const Variant* pVariants, uint64_t (*pqwBest)[VARIANTS], double dTicksPerNs)
 {
-    printf("\n%-5s %-8s %-10s %10s %8s %14s %11s\n", "name", "threads", "variant", "ticks/cmd",
-           "ns/cmd", "+ns/unpatched", "/reference");
+    printf("\n%-5s %-8s %-10s %10s %8s %14s %13s %10s\n", "name", "threads", "variant", "ticks/cmd",
+           "ns/cmd", "+ns/unpatched", "+ns/no hist", "/ring ref");
     double dWorstExtra = 0;
+    double dWorstOverUnpatched = 0;
     double dWorstRatio = 0;
     double dRatio31 = 0;
+    // By variant and thread count (1, 4): the fastest and slowest over the name lengths.
+    double adMin[VARIANTS][2];
+    double adMax[VARIANTS][2] = {};
+    for (int v = 0; v < VARIANTS; ++v)
+        adMin[v][0] = adMin[v][1] = 1e9;
     for (int c = 0; c < CONFIGS; ++c) {
         double adNs[VARIANTS];
         for (int v = 0; v < VARIANTS; ++v)
             adNs[v] = static_cast<double>(pqwBest[c][v]) / CALLS_PER_ROUND / dTicksPerNs;
         for (int v = 0; v < VARIANTS; ++v) {
             const double dTicks = static_cast<double>(pqwBest[c][v]) / CALLS_PER_ROUND;
-            printf("%-5d %-8d %-10s %10.2f %8.2f %+14.2f %11.2f\n", g_configs[c].nNameLength,
-                   g_configs[c].nThreads, pVariants[v].szName, dTicks, adNs[v], adNs[v] - adNs[0],
-                   adNs[v] / adNs[1]);
+            printf("%-5d %-8d %-10s %10.2f %8.2f %+14.2f %+13.2f %10.2f\n", g_configs[c].nNameLength,
+                   g_configs[c].nThreads, pVariants[v].szName, dTicks, adNs[v], adNs[v] - adNs[UNPATCHED],
+                   adNs[v] - adNs[WITHOUT_HISTORY], adNs[v] / adNs[MINIMAL_RING]);
         }
-        const double dExtra = adNs[2] - adNs[0];
-        const double dRatio = adNs[2] / adNs[1];
+        const double dExtra = adNs[PLUGIN] - adNs[WITHOUT_HISTORY];
+        const double dOverUnpatched = adNs[PLUGIN] - adNs[UNPATCHED];
+        const double dRatio = adNs[PLUGIN] / adNs[MINIMAL_RING];
         dWorstExtra = dExtra > dWorstExtra ? dExtra : dWorstExtra;
+        dWorstOverUnpatched = dOverUnpatched > dWorstOverUnpatched ? dOverUnpatched : dWorstOverUnpatched;
         dWorstRatio = dRatio > dWorstRatio ? dRatio : dWorstRatio;
+        const int t = g_configs[c].nThreads == 1 ? 0 : 1;
+        for (int v = 0; v < VARIANTS; ++v) {
+            adMin[v][t] = adNs[v] < adMin[v][t] ? adNs[v] : adMin[v][t];
+            adMax[v][t] = adNs[v] > adMax[v][t] ? adNs[v] : adMax[v][t];
+        }
         if (g_configs[c].nNameLength == 3 && g_configs[c].nThreads == 1)
             dRatio31 = dRatio;
     }
-    printf("\nplugin over unpatched, worst case: %+.2f ns per command (target at most +1.50): %s\n",
-           dWorstExtra, dWorstExtra <= 1.5 ? "met" : "MISSED");
-    printf("plugin/reference, worst case: %.2f (target at most 1.25): %s\n", dWorstRatio,
+    auto Spread = [&](int v) {
+        const double d1 = adMax[v][0] - adMin[v][0];
+        const double d4 = adMax[v][1] - adMin[v][1];
+        return d1 > d4 ? d1 : d4;
+    };
+    printf("\nplugin over the hook without the history, worst case: %+.2f ns per command (target at most +0.50): %s\n",
+           dWorstExtra, dWorstExtra <= 0.5 ? "met" : "MISSED");
+    printf("plugin/minimal ring routine, worst case: %.2f (target at most 1.25): %s\n", dWorstRatio,
            dWorstRatio <= 1.25 ? "met" : "MISSED");
+    // The unpatched site does not read the name: its spread is the run's noise.
+    printf("over name lengths 0, 3 and 8, widest spread: plugin %.2f ns, unpatched %.2f ns (target: the plugin flat, "
+           "within the noise plus 0.10): %s\n", Spread(PLUGIN), Spread(UNPATCHED),
+           Spread(PLUGIN) <= Spread(UNPATCHED) + 0.1 ? "met" : "MISSED");
+    printf("plugin over unpatched, worst case: %+.2f ns per command\n", dWorstOverUnpatched);
     printf("hook/reference: %.2f\n", dRatio31);
 }
 
@@ -349,11 +463,13 @@ int RunHookBench(const char* szPlugin)
     SetThreadAffinityMask(GetCurrentThread(), 1);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
 
-    Variant aVariants[VARIANTS] = { { "unpatched", {}, nullptr },
-                                    { "reference", {}, g_abyReferenceRecord },
-                                    { "plugin", {}, nullptr } };
-    memcpy(aVariants[0].abySite, ORIGINAL_SITE_BYTES, SITE_PATCH_SIZE);
-    MakeHookSite(aVariants[1].abySite, AddressOf(ReferenceHook));
+    Variant aVariants[VARIANTS] = { { "unpatched", {}, nullptr, nullptr, 0 },
+                                    { "no history", {}, g_abyReferenceRecord, nullptr, 0 },
+                                    { "ring ref", {}, g_abyReferenceRecord, g_abyReferenceRing, 0 },
+                                    { "plugin", {}, nullptr, nullptr, 0 } };
+    memcpy(aVariants[UNPATCHED].abySite, ORIGINAL_SITE_BYTES, SITE_PATCH_SIZE);
+    MakeHookSite(aVariants[WITHOUT_HISTORY].abySite, AddressOf(HookWithoutHistory));
+    MakeHookSite(aVariants[MINIMAL_RING].abySite, AddressOf(MinimalRingHook));
 
     HMODULE hPlugin = LoadLibraryA(szPlugin);
     if (hPlugin == nullptr) {
@@ -362,23 +478,32 @@ int RunHookBench(const char* szPlugin)
     }
     SetUnhandledExceptionFilter(ReportVariantFault);
     // The seven bytes the plugin's start-up wrote, kept to swap back in.
-    memcpy(aVariants[2].abySite, HostAddress(SCRIPT_COMMAND_SITE), SITE_PATCH_SIZE);
+    memcpy(aVariants[PLUGIN].abySite, HostAddress(SCRIPT_COMMAND_SITE), SITE_PATCH_SIZE);
     PrepareFpuPattern();
-    if (!LocatePluginRecord(hPlugin, aVariants[2])) {
+    if (!LocatePluginRecord(hPlugin, aVariants[PLUGIN]) || !LocatePluginRing(hPlugin, aVariants[PLUGIN])) {
         printf("plugin: %s\n", g_szFailure);
         return 1;
     }
 
     printf("contract check, %d commands each (counter wrap, registers, x87/SSE state, return to "
-           "the site + 7, record):\n", CHECK_CALLS + 1);
-    Variant plainCopy = { "plain copy", {}, g_abyReferenceRecord };
+           "the site + 7, record, ring):\n", CHECK_CALLS + 1);
+    Variant plainCopy = { "plain copy", {}, g_abyReferenceRecord, nullptr, 0 };
     MakeHookSite(plainCopy.abySite, AddressOf(PlainCopyHook));
     if (CheckVariant(plainCopy)) {
         printf("  the check accepts a hook that copies the name without the NUL fill\n");
         return 1;
     }
     printf("  %-10s rejected as it must be: %s\n", plainCopy.szName, g_szFailure);
-    for (const Variant& variant : aVariants) {
+    // The hook without the history, checked for the minimal routine's ring, which it never writes.
+    static uint8_t abyUnwrittenRing[RING_BYTES];
+    Variant noRing = { "no ring", {}, g_abyReferenceRecord, abyUnwrittenRing, 0 };
+    MakeHookSite(noRing.abySite, AddressOf(HookWithoutHistory));
+    if (CheckVariant(noRing)) {
+        printf("  the check accepts a hook that keeps no history\n");
+        return 1;
+    }
+    printf("  %-10s rejected as it must be: %s\n", noRing.szName, g_szFailure);
+    for (Variant& variant : aVariants) {
         if (!CheckVariant(variant)) {
             printf("  %-10s FAILED: %s\n", variant.szName, g_szFailure);
             return 1;
@@ -406,7 +531,7 @@ int RunHookBench(const char* szPlugin)
     }
     const double dTicksPerNs = static_cast<double>(__rdtsc() - qwTscStart)
                              / ((QpcSeconds() - dQpcStart) * 1e9);
-    WriteSite(aVariants[2].abySite);
+    WriteSite(aVariants[PLUGIN].abySite);
 
     printf("\nhook cost per script command: best of %d rounds of %u calls, rounds interleaved; "
            "TSC %.3f GHz against QueryPerformanceCounter\n", ROUNDS,

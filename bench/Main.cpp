@@ -1,6 +1,6 @@
 // scmcrash_bench: measures the plugin scmcrash.asi in a stand-in for the host, under Wine.
-//   scmcrash_bench hook  PLUGIN   the hook's cost per script command against the unpatched site
-//                                 and a hand-written reference routine
+//   scmcrash_bench hook  PLUGIN   the hook's cost per script command against the unpatched site,
+//                                 the hook without the history and a hand-written minimal routine
 //   scmcrash_bench crash PLUGIN   the crash path's latency against a minimal filter
 #include <cstdio>
 #include <cstring>

@@ -10,6 +10,7 @@ SiteCall g_siteCall;
 alignas(16) uint8_t g_abyFpuBefore[512];
 alignas(16) uint8_t g_abyFpuAfter[512];
 alignas(16) uint8_t g_abyReferenceRecord[16];
+alignas(64) uint8_t g_abyReferenceRing[RING_BYTES + 16];
 alignas(16) uint8_t g_abyFpuCaller[512];   // the caller's own state, kept by CallSiteChecked
 }
 
@@ -19,31 +20,29 @@ static_assert(CAMERA_CRASH_SITE == 0x00571B73 && CAMERA_OBJECT == 0x00B6F980);
 static_assert(THREAD_NAME_OFFSET == 0x08 && THREAD_IP_OFFSET == 0x14);
 static_assert(offsetof(SiteCall, dwEspBefore) == 16 && offsetof(SiteCall, dwEdxAfter) == 40);
 static_assert(offsetof(SiteCall, dwCallerEsp) == 44);
+static_assert(RING_BYTES == 512 && RING_ENTRY_SIZE == 16);
 
 asm(R"(
     .intel_syntax noprefix
     .text
 
-# ReferenceHook: the four steps of the hook in as few instructions as the design allows, the
-# lower bound the plugin is measured against. Entered like the plugin's hook, from
-# `mov eax, ReferenceHook; call eax` at the site.
-#   in:      ESI = the running ScriptThread.
-#   kept:    EBX, ESI, EDI, EBP; ESP balanced by a plain ret; no x87, MMX or SSE register.
-#   changed: EAX, ECX, EDX, flags.
-# The name copy: t = (x - 0x01010101) & ~x & 0x80808080 has its lowest set bit exactly at the
+# The steps that the hand-written hooks share, as macros.
+# RECORD_COMMAND: the thread, the counter (a plain 16-bit increment), then the opcode word: leaves
+# EDX = the instruction address and EAX = the opcode word zero-extended.
+    .macro RECORD_COMMAND
+    mov     dword ptr [_g_abyReferenceRecord], esi
+    inc     word ptr ds:[0x00A447F4]
+    mov     edx, [esi + 0x14]
+    movzx   eax, word ptr [edx]
+    mov     word ptr [_g_abyReferenceRecord + 4], ax
+    .endm
+
+# BOUNDED_NAME_COPY: t = (x - 0x01010101) & ~x & 0x80808080 has its lowest set bit exactly at the
 # first NUL of the dword x, and t has no bit where x has one. So x & (t - 1) keeps the bytes before
 # the first NUL and clears the rest. Taking t - 1 over both dwords as one 64-bit number (sub, sbb)
 # leaves the high t unchanged when the low dword holds a NUL, and x_hi & t_hi is then 0: the
 # second dword is cleared with no test. With no NUL at all, t - 1 is all ones and all 8 bytes stay.
-# Aligned to a cache line: placed across one, it measures about 0.1 ns slower.
-    .globl  _ReferenceHook
-    .p2align 6
-_ReferenceHook:
-    mov     dword ptr [_g_abyReferenceRecord], esi
-    inc     word ptr ds:[0x00A447F4]
-    mov     eax, [esi + 0x14]
-    movzx   eax, word ptr [eax]
-    mov     word ptr [_g_abyReferenceRecord + 4], ax
+    .macro BOUNDED_NAME_COPY
     mov     ecx, [esi + 0x08]
     mov     edx, [esi + 0x0C]
     lea     eax, [ecx - 0x01010101]
@@ -60,6 +59,38 @@ _ReferenceHook:
     and     edx, [esi + 0x0C]
     mov     dword ptr [_g_abyReferenceRecord + 6], ecx
     mov     dword ptr [_g_abyReferenceRecord + 10], edx
+    .endm
+
+# HookWithoutHistory: the plugin's hook as it was before it kept the history, written again here:
+# the four steps in as few instructions as that design allows, the figure that the history's cost
+# is measured against. Entered like the plugin's hook, from `mov eax, HookWithoutHistory; call eax`
+# at the site.
+#   in:      ESI = the running ScriptThread.
+#   kept:    EBX, ESI, EDI, EBP; ESP balanced by a plain ret; no x87, MMX or SSE register.
+#   changed: EAX, ECX, EDX, flags.
+# Aligned to a cache line: placed across one, it measures about 0.1 ns slower.
+    .globl  _HookWithoutHistory
+    .p2align 6
+_HookWithoutHistory:
+    RECORD_COMMAND
+    BOUNDED_NAME_COPY
+    ret
+
+# MinimalRingHook: the hook's steps with the history, in as few instructions as the design allows,
+# the lower bound that the plugin is measured against. Same entry and registers as above. Its ring
+# has 32 entries of 16 bytes (thread, instruction address, opcode word zero-extended, 0) and, after
+# them, the byte offset of the next entry, kept by one add and one mask: no branch, no call.
+    .globl  _MinimalRingHook
+    .p2align 6
+_MinimalRingHook:
+    RECORD_COMMAND
+    mov     ecx, dword ptr [_g_abyReferenceRing + 512]
+    add     dword ptr [_g_abyReferenceRing + 512], 16
+    and     ecx, 0x1F0
+    mov     dword ptr [_g_abyReferenceRing + ecx], esi
+    mov     dword ptr [_g_abyReferenceRing + ecx + 4], edx
+    mov     dword ptr [_g_abyReferenceRing + ecx + 8], eax
+    BOUNDED_NAME_COPY
     ret
 
 # PlainCopyHook: a hook that is faster because it is wrong (the name's 8 bytes copied as they
@@ -67,11 +98,7 @@ _ReferenceHook:
     .globl  _PlainCopyHook
     .p2align 4
 _PlainCopyHook:
-    mov     dword ptr [_g_abyReferenceRecord], esi
-    inc     word ptr ds:[0x00A447F4]
-    mov     eax, [esi + 0x14]
-    movzx   eax, word ptr [eax]
-    mov     word ptr [_g_abyReferenceRecord + 4], ax
+    RECORD_COMMAND
     mov     ecx, [esi + 0x08]
     mov     edx, [esi + 0x0C]
     mov     dword ptr [_g_abyReferenceRecord + 6], ecx

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "bench/BenchHost.h"
+
 extern "C" {
 
 // One checked call of the site: what goes in, and what the registers held when it came back.
@@ -30,12 +32,15 @@ extern uint8_t g_abyFpuAfter[512];
 
 // The record that the hand-written hooks keep, in the plugin's layout (offsets 0, 4, 6).
 extern uint8_t g_abyReferenceRecord[16];
+// The ring of MinimalRingHook: RING_BYTES of entries, then the byte offset of the next one.
+extern uint8_t g_abyReferenceRing[RING_BYTES + 16];
 
 void CallSiteChecked();
 void RunSiteLoop(const uint32_t* pdwThreads, uint32_t dwRounds);
 void CrashAtCameraSite();
 
-void ReferenceHook();
+void HookWithoutHistory();
+void MinimalRingHook();
 void PlainCopyHook();
 
 }

@@ -13,6 +13,7 @@ add_library(scmcrash_plugin SHARED
     plugin/ScriptCommandHook.cpp
     win/CheckedRead.cpp
     win/TakeSnapshot.cpp
+    win/TakeScriptSnapshot.cpp
     win/LoaderLock.cpp
     win/Minidump.cpp
     win/CrashState.cpp

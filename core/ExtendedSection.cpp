@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/Modules.h"
+#include "core/ScriptSection.h"
 #include "core/TextFormat.h"
 
 namespace {
@@ -247,6 +248,8 @@ void ComposeExtendedSection(char* pszBuf, size_t nSize, const CrashSnapshot& sna
     pszBuf[0] = '\0';
     ComposeHeading(sink, snap);
     ComposeHostBuild(sink, snap.host);
+    ComposeScriptSection(snap.script, snap.host.site.state,
+                         { [](void* pSink, const char* szLine) { Line(*static_cast<TextSink*>(pSink), "%s", szLine); }, &sink });
     ComposeCallStack(sink, snap);
     ComposeStackDump(sink, snap);
     ComposeModules(sink, snap);

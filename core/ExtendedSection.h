@@ -9,7 +9,7 @@
 
 #include "core/Snapshot.h"
 
-constexpr size_t EXTENDED_SECTION_SIZE = 32768;  // the section's buffer; a full module list fits
+constexpr size_t EXTENDED_SECTION_SIZE = 65536;  // the section's buffer; 256 running scripts and a long module list fit
 constexpr size_t MIN_EXTENDED_SECTION_SIZE = 8192;
 
 // Classifies the site's bytes as they were found before the patch.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/ScriptSnapshot.h"
 #include "host/HostContract.h"
 
 constexpr size_t MAX_MODULES       = 256;       // modules kept; more are counted, not listed
@@ -70,6 +71,7 @@ struct CrashSnapshot {
     uint64_t   qwUptimeMs;
 
     HostBuild  host;
+    ScriptSnapshot script;   // read only when host.site is ORIGINAL
 
     bool       bHaveModules;   // the loader's module list could be read
     bool       bModulesCut;    // a link of the list could not be followed: the list ends early

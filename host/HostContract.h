@@ -1,5 +1,6 @@
-// The fixed facts of the one host build that scmcrash serves: absolute addresses, the script-thread
-// record and the last-command record that the hook keeps. Used with no test of the host's build.
+// The fixed facts of the one host build that scmcrash serves: absolute addresses, the script space,
+// the script-thread record and the last-command record that the hook keeps. They hold for that
+// build only; the site's bytes tell whether it is the one.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,9 @@ constexpr uint32_t COMMAND_COUNTER      = 0x00A447F4; // unsigned 16-bit count o
 constexpr uint32_t SCRIPT_PARAMS        = 0x00A43C78; // 32-bit parameter slots, slot n at +4n
 constexpr uint32_t SCRIPT_THREADS_BEGIN = 0x00A8B430; // script-thread area, lower bound (excluded)
 constexpr uint32_t SCRIPT_THREADS_END   = 0x00A90830; // script-thread area, upper bound (excluded)
+constexpr uint32_t ACTIVE_SCRIPTS       = 0x00A8B42C; // holds the host address of the first running thread, 0 for none
+constexpr uint32_t SCRIPT_SPACE         = 0x00A49960; // the loaded scripts: the main script, then the mission block
+constexpr uint32_t MISSION_BLOCK        = 0x00A7A6A0; // the one mission script loaded at a time
 constexpr uint32_t MODEL_INFO_TABLE     = 0x00A9B0C8; // 32-bit model-information pointers by model ID
 constexpr uint32_t CAMERA_OBJECT        = 0x00B6F980; // the camera object
 
@@ -17,25 +21,63 @@ constexpr size_t SCRIPT_PARAM_SLOTS  = 5;  // slots the parameter dump reads
 constexpr size_t THREAD_NAME_LENGTH  = 8;  // a name of 8 characters has no terminator
 constexpr size_t SITE_BYTE_COUNT     = 7;  // the bytes at the site that the patch replaces
 
+// The script space: main.scm's first MAIN_SCRIPT_SIZE bytes as loaded (an offset there is the offset
+// in that file, as script editors show it), then the mission block (offsets from the block's start).
+constexpr uint32_t SCRIPT_SPACE_SIZE    = 269000;
+constexpr uint32_t MAIN_SCRIPT_SIZE     = 200000;
+constexpr uint32_t MISSION_BLOCK_SIZE   = 69000;
+static_assert(SCRIPT_SPACE + MAIN_SCRIPT_SIZE == MISSION_BLOCK);
+static_assert(MAIN_SCRIPT_SIZE + MISSION_BLOCK_SIZE == SCRIPT_SPACE_SIZE);
+
+constexpr size_t SCRIPT_THREAD_COUNT = 96; // records in the script-thread area
+constexpr size_t GOSUB_SLOTS         = 8;  // return addresses a thread can hold
+constexpr size_t LOCAL_VARIABLES     = 32; // 0@ to 31@
+constexpr size_t SCRIPT_TIMERS       = 2;  // TIMERA and TIMERB, right after the locals (32@, 33@)
+
 // The host's own bytes at the script-command site: `inc word [COMMAND_COUNTER]`.
 constexpr uint8_t ORIGINAL_SITE_BYTES[SITE_BYTE_COUNT] = { 0x66, 0xFF, 0x05, 0xF4, 0x47, 0xA4, 0x00 };
 static_assert((ORIGINAL_SITE_BYTES[3] | ORIGINAL_SITE_BYTES[4] << 8 | ORIGINAL_SITE_BYTES[5] << 16 |
                static_cast<uint32_t>(ORIGINAL_SITE_BYTES[6]) << 24) == COMMAND_COUNTER);
 
-// The host's record of one running script thread; only these two fields are ever read.
+// The host's record of one running script thread, as the thread area holds SCRIPT_THREAD_COUNT of
+// them; a script extender may keep more of them elsewhere. Addresses in it are host addresses.
 struct ScriptThread {
-    uint8_t  unknown00[8];
-    char     szName[THREAD_NAME_LENGTH];  // NUL-padded when shorter than 8
-    uint8_t  unknown10[4];
-    uint32_t dwInstructionAddress;        // first 16-bit word there is the opcode about to run
+    uint32_t pNext;                         // next running thread, 0 at the list's end
+    uint32_t pPrevious;
+    char     szName[THREAD_NAME_LENGTH];    // NUL-padded when shorter than 8
+    uint32_t dwBaseInstructionAddress;      // where the thread's script starts
+    uint32_t dwInstructionAddress;          // first 16-bit word there is the opcode about to run
+    uint32_t adwGosubReturns[GOSUB_SLOTS];  // slot n holds the return of gosub level n + 1
+    uint16_t wGosubDepth;                   // levels in use, at most GOSUB_SLOTS in a sound record
+    uint8_t  unknown3A[2];
+    uint32_t adwLocals[LOCAL_VARIABLES];    // each an int32 or a float, as the script uses it
+    uint32_t adwTimers[SCRIPT_TIMERS];      // game milliseconds, counting up
+    uint8_t  bActive;
+    uint8_t  unknownC5[7];
+    uint32_t dwWakeUpTime;                  // game milliseconds at which a waiting thread runs again
+    uint8_t  unknownD0[12];
+    uint8_t  bMission;                      // not 0: a thread of the mission script
+    uint8_t  unknownDD[3];
 };
+static_assert(offsetof(ScriptThread, pNext) == 0x00);
+static_assert(offsetof(ScriptThread, pPrevious) == 0x04);
 static_assert(offsetof(ScriptThread, szName) == 0x08);
+static_assert(offsetof(ScriptThread, dwBaseInstructionAddress) == 0x10);
 static_assert(offsetof(ScriptThread, dwInstructionAddress) == 0x14);
+static_assert(offsetof(ScriptThread, adwGosubReturns) == 0x18);
+static_assert(offsetof(ScriptThread, wGosubDepth) == 0x38);
+static_assert(offsetof(ScriptThread, adwLocals) == 0x3C);
+static_assert(offsetof(ScriptThread, adwTimers) == 0xBC);
+static_assert(offsetof(ScriptThread, bActive) == 0xC4);
+static_assert(offsetof(ScriptThread, dwWakeUpTime) == 0xCC);
+static_assert(offsetof(ScriptThread, bMission) == 0xDC);
+static_assert(sizeof(ScriptThread) == 0xE0);
+static_assert(SCRIPT_THREADS_END - SCRIPT_THREADS_BEGIN == SCRIPT_THREAD_COUNT * sizeof(ScriptThread));
 
 // What the script engine did last. Written only by the hook, field by field in this order;
 // all zero at load: no thread, opcode 0, empty name.
 struct LastCommandRecord {
-    uint32_t pLastThread;                           // host address of the ScriptThread, never followed
+    uint32_t pLastThread;                           // host address of the ScriptThread, followed only by checked reads
     uint16_t wLastOpcode;                           // all 16 bits as found at the instruction address
     char     szLastThreadName[THREAD_NAME_LENGTH];  // no terminator when 8 characters long
 };

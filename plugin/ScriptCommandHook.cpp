@@ -3,6 +3,7 @@
 
 extern "C" {
 alignas(16) LastCommandRecord g_lastCommand;
+alignas(64) CommandHistory g_commandHistory;
 }
 
 // The routine below spells these out as numbers.
@@ -11,15 +12,20 @@ static_assert(offsetof(ScriptThread, szName) == 0x08);
 static_assert(offsetof(ScriptThread, dwInstructionAddress) == 0x14);
 static_assert(offsetof(LastCommandRecord, wLastOpcode) == 4);
 static_assert(offsetof(LastCommandRecord, szLastThreadName) == 6);
+static_assert(HISTORY_LENGTH == 32 && sizeof(HistoryEntry) == 16);
+static_assert(offsetof(HistoryEntry, dwInstruction) == 4 && offsetof(HistoryEntry, dwOpcode) == 8);
+static_assert(offsetof(CommandHistory, dwCount) == 512);
 
 // ScriptCommandHook, entered from the seven bytes `mov eax, ScriptCommandHook; call eax` at the site.
 //   in:       ESI = the running ScriptThread; EAX = this routine's address; nothing on the stack but
 //             the return address (SCRIPT_COMMAND_SITE + 7).
 //   kept:     EBX, ESI, EDI, EBP; ESP balanced by a plain ret; no x87, MMX or SSE register touched.
 //   changed:  EAX, ECX, EDX and the flags.
-// Four steps, no branch and no call: thread, counter (a plain 16-bit increment that wraps at
-// 0xFFFF), opcode word, then the name as a bounded 8-byte string copy: the bytes up to the first
-// NUL, NUL after it, all 8 bytes when there is none, reading only the 8 bytes of the name field.
+// Five steps, no branch and no call: thread, counter (a plain 16-bit increment that wraps at
+// 0xFFFF), opcode word, the ring's slot dwCount % 32 (thread, instruction address, opcode word
+// zero-extended; dwCount one up, wrapping at 2^32), then the name as a bounded 8-byte string copy:
+// the bytes up to the first NUL, NUL after it, all 8 bytes when there is none, reading only the 8
+// bytes of the name field.
 // Aligned to a cache line so that its cost does not depend on where the linker puts it.
 asm(R"(
     .intel_syntax noprefix
@@ -30,9 +36,17 @@ _ScriptCommandHook:
     mov     dword ptr [_g_lastCommand], esi
     inc     word ptr ds:[0x00A447F4]
 
-    mov     eax, [esi + 0x14]
-    movzx   eax, word ptr [eax]
+    mov     edx, [esi + 0x14]
+    movzx   eax, word ptr [edx]
     mov     word ptr [_g_lastCommand + 4], ax
+
+    mov     ecx, dword ptr [_g_commandHistory + 512]
+    inc     dword ptr [_g_commandHistory + 512]
+    and     ecx, 31
+    shl     ecx, 4
+    mov     dword ptr [_g_commandHistory + ecx], esi
+    mov     dword ptr [_g_commandHistory + ecx + 4], edx
+    mov     dword ptr [_g_commandHistory + ecx + 8], eax
 
     # The name as one 64-bit value x in EDX:ECX. The lowest set bit of
     # t = (x - 0x0101010101010101) & ~x & 0x8080808080808080 marks the first NUL exactly, and

@@ -19,6 +19,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
                        reinterpret_cast<LPCSTR>(&DllMain), &hSelf);
 
     const SiteRecord site = PatchScriptCommandSite(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ScriptCommandHook)));
-    InstallCrashFilter(&g_lastCommand, site);
+    InstallCrashFilter(&g_lastCommand, &g_commandHistory, site);
     return TRUE;
 }

@@ -14,6 +14,7 @@
 #include "win/NtLayout.h"
 #include "win/ReportFile.h"
 #include "win/ReportThread.h"
+#include "win/TakeScriptSnapshot.h"
 #include "win/TakeSnapshot.h"
 #include "win/Watchdog.h"
 
@@ -23,6 +24,7 @@ namespace {
 constexpr DWORD DUMP_WAIT_MS = 5000;
 
 const LastCommandRecord* g_pLastCommand;  // the hook's record
+const CommandHistory* g_pHistory;         // the hook's ring
 SiteRecord g_site;                        // the script-command site as start-up found it
 
 // The crash, as the faulting thread hands it over.
@@ -66,6 +68,7 @@ SaveOutcome WriteReport()
     EXCEPTION_POINTERS* pExceptionInfo = g_crash.pExceptionInfo;
     const DWORD dwCode = pExceptionInfo->ExceptionRecord->ExceptionCode;
     TakeCrashTime(g_snapshot);
+    TakeCommandHistory(g_snapshot.script, *g_pHistory, g_pLastCommand->pLastThread);
     BuildReport({ g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump }, dwCode,
                 RegistersOf(*pExceptionInfo->ContextRecord), *g_pLastCommand,
                 static_cast<const uint32_t*>(AddressPointer(SCRIPT_PARAMS)));
@@ -75,6 +78,8 @@ SaveOutcome WriteReport()
     const SaveOutcome saved = OpenReportFile();
     AppendToReportFile(g_szErrorString);
     TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord, g_site, g_crash.dwThreadBlock);
+    if (g_site.state == SiteState::ORIGINAL)
+        TakeScriptEngine(g_snapshot.script);
     ComposeExtendedSection(g_szExtendedSection, sizeof g_szExtendedSection, g_snapshot);
     AppendToReportFile(SectionSeparator(g_szErrorString));
     AppendToReportFile(g_szExtendedSection);
@@ -130,9 +135,10 @@ LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
 
 } // namespace
 
-void InstallCrashFilter(const LastCommandRecord* pLastCommand, const SiteRecord& site)
+void InstallCrashFilter(const LastCommandRecord* pLastCommand, const CommandHistory* pHistory, const SiteRecord& site)
 {
     g_pLastCommand = pLastCommand;
+    g_pHistory = pHistory;
     g_site = site;
     PrepareReportFile();
     // Without its events and its guard the crash path could neither hand over nor end in time.

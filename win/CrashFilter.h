@@ -5,10 +5,11 @@
 
 #include <windows.h>
 
+#include "core/CommandHistory.h"
 #include "core/Snapshot.h"
 #include "host/HostContract.h"
 
 // At load: makes the filter the process's top-level one and starts the threads of the crash path.
-// pLastCommand is the record that the hook keeps, read at the crash; site is what start-up found at
-// the script-command site. The filter that was there before is discarded.
-void InstallCrashFilter(const LastCommandRecord* pLastCommand, const SiteRecord& site);
+// pLastCommand and pHistory are the record and the ring that the hook keeps, read at the crash; site
+// is what start-up found at the script-command site. The filter that was there before is discarded.
+void InstallCrashFilter(const LastCommandRecord* pLastCommand, const CommandHistory* pHistory, const SiteRecord& site);

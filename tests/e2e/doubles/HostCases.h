@@ -1,5 +1,6 @@
 // The host double's cases, each a list of steps that ends in a crash or in checks alone; the case
-// table of HostDouble.cpp names them. The extended ones and nodump's are in ExtendedCases.cpp.
+// table of HostDouble.cpp names them. The extended ones and nodump's are in ExtendedCases.cpp, the
+// script part's in ScriptCases.cpp.
 #pragma once
 
 void CrashCamera();
@@ -45,3 +46,6 @@ void ExtendedEspUnreadable();
 void ExtendedStackCut();
 
 void NodumpPlainCrash();
+
+void ScriptEngine();
+void ScriptCorrupt();

@@ -59,6 +59,8 @@ const DoubleCase g_cases[] = {
     { "extended.esp_unreadable", ExtendedEspUnreadable },
     { "extended.stack_cut", ExtendedStackCut },
     { "nodump.plain_crash", NodumpPlainCrash },
+    { "script.engine", ScriptEngine },
+    { "script.corrupt", ScriptCorrupt },
     { "demo", CrashCamera },   // scripts/demo.sh: the steps of crash.camera, which the driver checks
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CaseTexts.h"
+#include "ScriptCases.h"
 
 namespace {
 
@@ -369,10 +370,12 @@ const Case CASES[] = {
 
 std::span<const Case> AllCases()
 {
+    // This table's rows, then those of the topics that keep theirs in files of their own.
     static const std::vector<Case> all = [] {
-        std::vector<Case> cases(std::begin(CASES), std::end(CASES));
-        cases.insert(cases.end(), CrashPathRows().begin(), CrashPathRows().end());
-        return cases;
+        std::vector<Case> rows(std::begin(CASES), std::end(CASES));
+        for (std::span<const Case> topic : { ScriptRows(), CrashPathRows() })
+            rows.insert(rows.end(), topic.begin(), topic.end());
+        return rows;
     }();
     return all;
 }

@@ -12,12 +12,13 @@
 #include <regex>
 
 #include "BinaryFiles.h"
+#include "ScriptCases.h"
 
 namespace {
 
 const std::string SECTION_HEADING = "scmcrash " E2E_PLUGIN_VERSION ": extended report";
 // The section's parts, in their order.
-const char* const PARTS[] = { "\r\nHost build\r\n", "\r\nCall stack (", "\r\nStack dump (", "\r\nModules (" };
+const char* const PARTS[] = { "\r\nHost build\r\n", "\r\nScript engine", "\r\nCall stack (", "\r\nStack dump (", "\r\nModules (" };
 constexpr const char* CRASH_INSTRUCTION = "_CrashInstruction";   // the crash DLL's faulting instruction
 constexpr uint32_t HOST_CALL_RETURN = 0x00480005;   // after the host double's call into the crash DLL
 constexpr const char* CRASH_DLL_NAME = "\\scmcrash_crash_dll.dll";
@@ -168,11 +169,14 @@ bool ExtendedChecks::Load(const std::string& sHostDouble, const std::string& sCr
             Format("  0x%08X  0x%08X  scmcrash_host_double.exe", host.dwImageBase, host.dwImageSize) },
           {}, false },
         { "extended.other_build",
-          { "  Script site:    55 8B EC 83 EC 08 90, not the original bytes: another build" }, {}, false },
+          { "  Script site:    55 8B EC 83 EC 08 90, not the original bytes: another build",
+            "Script engine: skipped: the script site's bytes are another build's, where the script engine's addresses may mean something else" },
+          {}, false },
         { "mend.no_host_memory",
           { "  Executable:     scmcrash_no_host_double.exe",
             "  File version:   none in the executable",
-            "  Script site:    not patched: not code of the executable, or not writable at start-up; not the expected build" },
+            "  Script site:    not patched: not code of the executable, or not writable at start-up; not the expected build",
+            "Script engine: skipped: the script site was not patched, so the host may not be the expected build and no command was recorded" },
           {}, false },
         { "mend.site_in_private_memory",
           { "  Executable:     scmcrash_private_site_double.exe",
@@ -201,6 +205,8 @@ std::vector<std::string> ExtendedChecks::CasesWithLines() const
     std::vector<std::string> names;
     for (const Expectation& expected : m_expectations)
         names.push_back(expected.sCase);
+    for (const std::string& sCase : ScriptPartCases())
+        names.push_back(sCase);
     return names;
 }
 
@@ -326,6 +332,8 @@ std::vector<std::string> ExtendedChecks::Check(const std::string& sName, const C
         failures.push_back(Format("the section's fault address is not the report's 0x%08X", dwFault));
     if (pExpected != nullptr)
         CheckSection(*pExpected, sSection, failures);
+    for (const std::string& sScriptFailure : ScriptPartFailures(sName, sSection))
+        failures.push_back(sScriptFailure);
     CheckDump(sName, files, &sReport, dump, failures);
     return failures;
 }

@@ -1,0 +1,18 @@
+// The script part of the extended section: the command history, the last command's thread with its
+// gosub stack and variables, and every running script, each address with its script location.
+// Portable: writes text from the plain data of a ScriptSnapshot.
+#pragma once
+
+#include "core/ScriptSnapshot.h"
+#include "core/Snapshot.h"
+
+// Where the part's lines go, one at a time, without their line ends; none is longer than 200
+// characters.
+struct LineOut {
+    void (*pfnLine)(void* pContext, const char* szLine);
+    void* pContext;
+};
+
+// Writes the part, its first line empty, when the site showed the expected build; for any other
+// site, one line that says the part was skipped and why.
+void ComposeScriptSection(const ScriptSnapshot& script, SiteState site, const LineOut& out);

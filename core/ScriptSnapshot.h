@@ -1,0 +1,32 @@
+// What the script part of the extended section is made from: plain data that the crash-time code
+// fills with checked reads of the host's script engine. Portable: no pointer into the process.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/ActiveList.h"
+#include "core/CommandHistory.h"
+#include "host/HostContract.h"
+
+// A thread's name as read at the crash: the 8 bytes of its record, terminated.
+struct ThreadName {
+    bool bRead;                              // the record's name field could be read
+    char szName[THREAD_NAME_LENGTH + 1];
+};
+
+struct HistoryLine {
+    HistoryEntry entry;
+    ThreadName   name;
+};
+
+struct ScriptSnapshot {
+    size_t       nHistory;              // entries of aHistory, oldest first; the newest is the last command
+    HistoryLine  aHistory[HISTORY_LENGTH];
+
+    uint32_t     dwLastThread;          // the last command's thread, as the hook recorded it; 0 for none
+    bool         bHaveLastThread;       // its record could be read at the crash
+    ScriptThread lastThread;
+
+    ActiveList   active;
+};

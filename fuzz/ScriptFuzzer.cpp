@@ -1,0 +1,171 @@
+// libFuzzer target of the script part: a host memory of up to 8 thread records at addresses from
+// the input, a ring of the hook's commands and a first link, all arbitrary; the walk of the running
+// threads, the history's order and the part's text are checked against what the input holds, and
+// the target aborts at the first broken promise.
+//
+// Input, little-endian, zero-padded when short: the site's state (1 byte, modulo 3), the first link
+// and the last command's thread (4 bytes each), the ring (CommandHistory's bytes), then records of
+// 4 address bytes and 0xE0 record bytes each.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ScriptSection.h"
+
+namespace {
+
+constexpr size_t MAX_RECORDS = 8;
+constexpr size_t HEAD_SIZE = 1 + 4 + 4 + sizeof(CommandHistory);
+constexpr size_t RECORD_INPUT_SIZE = 4 + sizeof(ScriptThread);
+constexpr size_t LONGEST_LINE = 200;   // ScriptSection.h
+
+struct HostRecord {
+    uint32_t     dwAddress;
+    ScriptThread record;
+};
+
+// The fake host memory of one input; the walk's reader looks up whole records only.
+std::vector<HostRecord> g_records;
+
+[[noreturn]] void Breach(const char* szWhat)
+{
+    fprintf(stderr, "script part breach: %s\n", szWhat);
+    abort();
+}
+
+void Require(bool bHolds, const char* szWhat)
+{
+    if (!bHolds)
+        Breach(szWhat);
+}
+
+const HostRecord* Find(uint32_t dwAddress)
+{
+    for (const HostRecord& host : g_records)
+        if (host.dwAddress == dwAddress)
+            return &host;
+    return nullptr;
+}
+
+bool ReadFromInput(uint32_t dwAddress, ScriptThread& record)
+{
+    const HostRecord* pHost = Find(dwAddress);
+    if (pHost == nullptr)
+        return false;
+    record = pHost->record;
+    return true;
+}
+
+void CheckWalk(const ActiveList& list, uint32_t dwFirst)
+{
+    Require(list.nThreads <= MAX_ACTIVE_LINKS, "more threads listed than the bound");
+    uint32_t dwLink = dwFirst;
+    for (size_t i = 0; i < list.nThreads; ++i) {
+        const HostRecord* pHost = Find(list.aThreads[i].dwAddress);
+        Require(list.aThreads[i].dwAddress == dwLink && dwLink != 0, "a listed thread is not the link before it");
+        Require(pHost != nullptr && memcmp(&pHost->record, &list.aThreads[i].record, sizeof(ScriptThread)) == 0,
+                "a listed record differs from the host's");
+        for (size_t j = 0; j < i; ++j)
+            Require(list.aThreads[j].dwAddress != dwLink, "a record listed twice");
+        dwLink = pHost->record.pNext;
+    }
+    bool bListed = false;
+    for (size_t i = 0; i < list.nThreads; ++i)
+        bListed = bListed || list.aThreads[i].dwAddress == dwLink;
+    switch (list.end) {
+    case ActiveListEnd::END:
+        Require(dwLink == 0, "the walk ended on a link that is not 0");
+        break;
+    case ActiveListEnd::LOOP:
+        Require(bListed && list.dwStop == dwLink, "a loop named on a link to no listed record");
+        break;
+    case ActiveListEnd::UNREADABLE:
+        Require(dwLink != 0 && !bListed && Find(dwLink) == nullptr && list.dwStop == dwLink,
+                "a readable record named unreadable");
+        break;
+    case ActiveListEnd::LINK_LIMIT:
+    case ActiveListEnd::NOT_READ:
+        Breach("a walk of at most 8 records stopped at the bound, or read nothing");
+    }
+}
+
+void CheckHistory(const CommandHistory& ring, const ScriptSnapshot& script)
+{
+    size_t nWritten = 0;
+    for (const HistoryEntry& entry : ring.aEntries)
+        nWritten += entry.dwThread != 0 ? 1 : 0;
+    Require(script.nHistory == nWritten, "the history does not hold every written slot");
+    size_t nAt = 0;
+    for (size_t i = 0; i < HISTORY_LENGTH; ++i) {
+        const HistoryEntry& entry = ring.aEntries[(ring.dwCount + i) % HISTORY_LENGTH];
+        if (entry.dwThread != 0)
+            Require(memcmp(&entry, &script.aHistory[nAt++].entry, sizeof entry) == 0, "the history is out of order");
+    }
+}
+
+void CheckLines(const std::vector<std::string>& lines, SiteState site)
+{
+    Require(!lines.empty() && lines[0].empty(), "the part does not open with an empty line");
+    if (site != SiteState::ORIGINAL)
+        Require(lines.size() == 2 && lines[1].rfind("Script engine: skipped: ", 0) == 0, "another build's part is not one line");
+    for (const std::string& sLine : lines) {
+        Require(sLine.size() <= LONGEST_LINE, "a line longer than promised");
+        for (char ch : sLine)
+            Require(ch >= 0x20 && ch < 0x7F, "a line holds a byte that is not printable ASCII");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+{
+    std::vector<uint8_t> input(pData, pData + nSize);
+    input.resize(HEAD_SIZE + MAX_RECORDS * RECORD_INPUT_SIZE < nSize ? nSize : HEAD_SIZE + MAX_RECORDS * RECORD_INPUT_SIZE);
+    const SiteState site = static_cast<SiteState>(input[0] % 3);
+    uint32_t dwFirst, dwLastThread;
+    memcpy(&dwFirst, &input[1], 4);
+    memcpy(&dwLastThread, &input[5], 4);
+    CommandHistory ring;
+    memcpy(&ring, &input[9], sizeof ring);
+
+    // Records come from whole groups of input bytes only; a repeated address keeps its first record.
+    g_records.clear();
+    const size_t nRecords = nSize < HEAD_SIZE ? 0 : (nSize - HEAD_SIZE) / RECORD_INPUT_SIZE;
+    for (size_t i = 0; i < nRecords && i < MAX_RECORDS; ++i) {
+        HostRecord host;
+        memcpy(&host.dwAddress, &input[HEAD_SIZE + i * RECORD_INPUT_SIZE], 4);
+        memcpy(&host.record, &input[HEAD_SIZE + i * RECORD_INPUT_SIZE + 4], sizeof host.record);
+        if (host.dwAddress != 0 && Find(host.dwAddress) == nullptr)
+            g_records.push_back(host);
+    }
+
+    // As the crash-time code fills it: the history oldest first with its names, the last thread,
+    // the walk.
+    std::unique_ptr<ScriptSnapshot> pScript(new ScriptSnapshot());
+    ScriptSnapshot& script = *pScript;
+    HistoryEntry aOldest[HISTORY_LENGTH];
+    script.nHistory = HistoryOldestFirst(ring, aOldest);
+    for (size_t i = 0; i < script.nHistory; ++i) {
+        script.aHistory[i].entry = aOldest[i];
+        const HostRecord* pHost = Find(aOldest[i].dwThread);
+        script.aHistory[i].name.bRead = pHost != nullptr;
+        if (pHost != nullptr)
+            memcpy(script.aHistory[i].name.szName, pHost->record.szName, THREAD_NAME_LENGTH);
+    }
+    script.dwLastThread = dwLastThread;
+    script.bHaveLastThread = dwLastThread != 0 && ReadFromInput(dwLastThread, script.lastThread);
+    WalkActiveList(script.active, dwFirst, ReadFromInput);
+
+    CheckHistory(ring, script);
+    CheckWalk(script.active, dwFirst);
+    std::vector<std::string> lines;
+    ComposeScriptSection(script, site, { [](void* p, const char* sz) {
+                                             static_cast<std::vector<std::string>*>(p)->push_back(sz);
+                                         },
+                                         &lines });
+    CheckLines(lines, site);
+    return 0;
+}

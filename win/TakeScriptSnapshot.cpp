@@ -1,0 +1,45 @@
+#include "win/TakeScriptSnapshot.h"
+
+#include <cstddef>
+
+#include "win/CheckedRead.h"
+
+namespace {
+
+// Static: one report per process, and the faulting thread's stack may be nearly used up.
+HistoryEntry g_aOldestFirst[HISTORY_LENGTH];
+
+bool ReadThread(uint32_t dwAddress, ScriptThread& record)
+{
+    return ReadStruct(dwAddress, record);
+}
+
+void TakeName(uint32_t dwThread, ThreadName& name)
+{
+    const uint32_t dwName = dwThread + offsetof(ScriptThread, szName);
+    name.bRead = CopyReadable(dwName, name.szName, THREAD_NAME_LENGTH) == THREAD_NAME_LENGTH;
+    name.szName[THREAD_NAME_LENGTH] = '\0';
+}
+
+} // namespace
+
+void TakeCommandHistory(ScriptSnapshot& script, const CommandHistory& history, uint32_t dwLastThread)
+{
+    script.nHistory = HistoryOldestFirst(history, g_aOldestFirst);
+    for (size_t i = 0; i < script.nHistory; ++i)
+        script.aHistory[i].entry = g_aOldestFirst[i];
+    script.dwLastThread = dwLastThread;
+}
+
+void TakeScriptEngine(ScriptSnapshot& script)
+{
+    for (size_t i = 0; i < script.nHistory; ++i)
+        TakeName(script.aHistory[i].entry.dwThread, script.aHistory[i].name);
+    script.bHaveLastThread = script.dwLastThread != 0 && ReadThread(script.dwLastThread, script.lastThread);
+
+    uint32_t dwFirst;
+    if (ReadStruct(ACTIVE_SCRIPTS, dwFirst))
+        WalkActiveList(script.active, dwFirst, ReadThread);
+    else
+        script.active.end = ActiveListEnd::NOT_READ;
+}
