@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdint>
 
 #include "win/CrashState.h"
@@ -22,6 +23,9 @@ HANDLE g_hRunning;          // manual-reset: the thread has started
 
 DWORD WINAPI ReportCrash(LPVOID)
 {
+    // The C runtime makes a thread's own data on its first use, from the process heap, and
+    // formatting a number uses it: here, at start, not at the crash, when the heap may be locked.
+    errno = 0;
     SetEvent(g_hRunning);
     while (WaitForSingleObject(g_hHandedOver, IDLE_INTERVAL_MS) == WAIT_TIMEOUT)
         g_pIdle();
