@@ -19,6 +19,7 @@ constexpr int BOX_TEXT_SIZE = 8192;
 constexpr double CRASH_TIMEOUT_S = 30.0;
 constexpr double POLL_INTERVAL_S = 50e-6;    // between two looks for the box
 constexpr DWORD DUMP_POLL_MS = 5;
+constexpr DWORD START_SETTLE_MS = 200;
 constexpr uint32_t CRASH_THREAD = SCRIPT_THREADS_BEGIN + 3 * SCRIPT_THREAD_SIZE;
 constexpr uint16_t CRASH_OPCODE = 0x0A1B;
 const uint8_t CRASH_THREAD_NAME[8] = { 'b', 'e', 'n', 'c', 'h', 'm', 'r', 'k' };  // no NUL
@@ -225,6 +226,9 @@ int RunCrashChild(const char* szKind, const char* szPlugin, const char* szMappin
     // A few script commands, so that the plugin has a last command to report.
     const uint32_t adwThreads[4] = { CRASH_THREAD, CRASH_THREAD, CRASH_THREAD, CRASH_THREAD };
     RunSiteLoop(adwThreads, 1);
+    // A game crashes a while after its start, when whatever a filter started at load runs: both
+    // kinds wait the same before the fault.
+    Sleep(START_SETTLE_MS);
 
     WriteCameraCrashSite();
     g_pShared->qwFaultQpc = Qpc();
