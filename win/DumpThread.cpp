@@ -20,7 +20,11 @@ DWORD WINAPI DumpCrash(LPVOID)
     WaitForPhase(CrashPhase::BOX_UP, INFINITE);
     WriteMinidump(g_pExceptionInfo, g_dwThreadId);
     SetEvent(g_hDone);
-    return 0;
+    // The thread stays: its end would run every DLL's thread detach just as the report thread
+    // ends the process, and a thread that the end kills there can leave a lock that a DLL's
+    // process detach then waits for.
+    for (;;)
+        Sleep(INFINITE);
 }
 
 } // namespace
