@@ -6,7 +6,8 @@
 #   minidump_stackwalk names the crash reason of the report's exception code, the crash address
 #   (0 for the doubles' faulting writes, which all write to address 0, else the report's address),
 #   a crashed thread whose first frame has the report's EIP and ESP, and every module of the
-#   section at its base and size, with its file name.
+#   section at its base and size, with its file name (but for a name that the section cut: the
+#   dump writer keeps at most MAX_PATH characters of a module's path, under Wine its start).
 #
 #   check-dumps-with-tools.sh TOOLS_DIR CASES_DIR
 set -uo pipefail
@@ -73,7 +74,7 @@ check_case() {
                   '$1 == "Module" && $6 == base && $7 == end { print $2 }' <<<"$machine")
     if [ -z "$tool_name" ]; then
       echo "module $name of the section, at $base size $size, is not in minidump_stackwalk's list"
-    elif [ "$tool_name" != "${name##*\\}" ]; then
+    elif [[ $name != *"[...]"* ]] && [ "$tool_name" != "${name##*\\}" ]; then
       echo "module at $base is $tool_name for minidump_stackwalk, ${name##*\\} in the section"
     fi
   done < <(section_modules "$text")
