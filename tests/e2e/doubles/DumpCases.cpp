@@ -97,6 +97,28 @@ void PutBackVirtualProtect()
     FlushInstructionCache(GetCurrentProcess(), pEntry, 5);
 }
 
+// ---- Another module as the process's executable ------------------------------------------------
+
+constexpr uint32_t PEB_IMAGE_BASE = 8;   // the executable's base, in the process environment block
+
+// The process's basic information, as ntdll's NtQueryInformationProcess gives it (class 0).
+struct ProcessBasics {
+    LONG nExitStatus;
+    uint32_t dwPeb;
+    ULONG_PTR aRest[4];
+};
+using QueryProcessFunction = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+
+uint32_t& ExecutableBase()
+{
+    auto pQuery = reinterpret_cast<QueryProcessFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+    ProcessBasics basics = {};
+    if (pQuery == nullptr || pQuery(GetCurrentProcess(), 0, &basics, sizeof basics, nullptr) != 0)
+        SetupFailed("find the process environment block");
+    return At<uint32_t>(basics.dwPeb + PEB_IMAGE_BASE);
+}
+
 // ---- A copy of the crash DLL under another path ---------------------------------------------
 
 // Copies the crash DLL from this program's folder to the path below that folder, making its
@@ -209,6 +231,22 @@ void StartupProtectRefused()
     CrashUnknown();
 }
 
+// While the plugin loads, the process's executable is another module (as GetModuleHandle(nullptr)
+// and the loader see it): the site still lies in image memory, this program's, but not in the
+// executable's image, and nothing is written.
+void StartupSiteInOtherModule()
+{
+    const uint32_t dwOwnBase = ExecutableBase();
+    ExecutableBase() = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetModuleHandleA("kernel32.dll")));
+    Check(GetModuleHandleA(nullptr) == GetModuleHandleA("kernel32.dll"), "the executable is kernel32.dll from now on");
+    LoadPlugin();
+    ExecutableBase() = dwOwnBase;
+    Check(memcmp(&At<uint8_t>(SCRIPT_COMMAND_SITE), ORIGINAL_SITE_BYTES, sizeof ORIGINAL_SITE_BYTES) == 0,
+          "the site still holds the game's bytes", BytesAt(SCRIPT_COMMAND_SITE, 7));
+    CheckSiteProtection(SITE_PROTECTION);
+    CrashUnknown();
+}
+
 // A module whose folder and file name hold letters of no single code page.
 void ExtendedNonAsciiPath()
 {
@@ -238,6 +276,7 @@ const DoubleCase DUMP_CASES[] = {
     { "extended.long_path", ExtendedLongPath },
     { "zone.offset_sign", ZoneOffsetSign },
     { "startup.protect_refused", StartupProtectRefused },
+    { "startup.site_in_other_module", StartupSiteInOtherModule },
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 // The host double's cases of the dump's type and its fallback, the number format's exact ties,
 // module paths outside the user's code page, the bounds of the stack scan and the site patch's
-// refusal: each a list of steps that the driver's row of the same name runs (driver/DumpRows.cpp).
+// refusals: each a list of steps that the driver's row of the same name runs (driver/DumpRows.cpp).
 #pragma once
 
 #include <span>

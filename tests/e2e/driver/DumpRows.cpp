@@ -9,6 +9,8 @@ namespace {
 
 constexpr uint32_t CALL_RETURN = 0x00490005;   // after the host double's call at 0x00490000
 constexpr uint32_t FRAMES_KEPT = 32;
+constexpr const char* SITE_NOT_PATCHED =
+    "  Script site:    not patched: not code of the executable, or not writable at start-up; not the expected build";
 
 #define UNKNOWN_CRASH_NO_COMMAND UNKNOWN_CRASH_HEAD "Last Opcode: 0000 in thread '' (0x0)\r\n"
 #define CRASH_DLL_COPY_OUTPUT(longer) \
@@ -69,6 +71,14 @@ const Case ROWS[] = {
                   "PASS the site still holds the game's bytes\n"
                   "PASS site page protection is 0x20 again\n",
       .szReport = UNKNOWN_CRASH_NO_COMMAND },
+
+    // The same, for a site in the image of another module than the executable.
+    { .szName = "startup.site_in_other_module",
+      .szOutput = "PASS the executable is kernel32.dll from now on\n"
+                  "PASS plugin loaded\n"
+                  "PASS the site still holds the game's bytes\n"
+                  "PASS site page protection is 0x20 again\n",
+      .szReport = UNKNOWN_CRASH_NO_COMMAND },
 };
 
 } // namespace
@@ -109,8 +119,7 @@ std::vector<ExtendedChecks::Expectation> DumpRowExpectations(const PeFacts& host
           false },
         { "zone.offset_sign", {},
           { "Crash time:       [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\+05:30" }, false },
-        { "startup.protect_refused",
-          { "  Script site:    not patched: not code of the executable, or not writable at start-up; not the expected build" },
-          {}, false },
+        { "startup.protect_refused", { SITE_NOT_PATCHED }, {}, false },
+        { "startup.site_in_other_module", { SITE_NOT_PATCHED }, {}, false },
     };
 }
