@@ -24,6 +24,7 @@ DWORD g_dwFirstCode;                      // its exception code, the process's e
 // thread's stack may be nearly used up.
 CrashSnapshot g_snapshot;
 char g_szExtendedSection[EXTENDED_SECTION_SIZE];
+char g_szFileText[ERROR_STRING_SIZE + 4 + EXTENDED_SECTION_SIZE];   // report, separator, section: the dump's comment
 
 // While the report is made, a fault of the filter's own work ends the process as the first
 // exception would have, instead of with the filter's fault.
@@ -101,7 +102,8 @@ LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
         fputs(g_szExtendedSection, pFile);
         fclose(pFile);
     }
-    WriteMinidump(pExceptionInfo);
+    JoinReportFileText(g_szFileText, sizeof g_szFileText, szErrorString, g_szExtendedSection);
+    WriteMinidump(pExceptionInfo, g_szFileText);
 
     ExitProcess(dwCode);
 }

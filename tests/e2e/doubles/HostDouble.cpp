@@ -10,8 +10,10 @@
 // the driver from the box and file.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "DoubleCases.h"
+#include "DumpCases.h"
 #include "HostCases.h"
 #include "HostSupport.h"
 
@@ -66,13 +68,15 @@ const DoubleCase g_cases[] = {
 int main(int argc, char** argv)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
+    std::vector<DoubleCase> cases(std::begin(g_cases), std::end(g_cases));
+    cases.insert(cases.end(), DumpCases().begin(), DumpCases().end());
     if (argc == 2 && strcmp(argv[1], LIST_CASES) == 0)
-        return ListCases(g_cases);
+        return ListCases(cases);
     if (argc != 3) {
         printf("usage: %s PLUGIN CASE\n       %s %s\n", argv[0], argv[0], LIST_CASES);
         return EXIT_SETUP_FAILED;
     }
     g_szPluginPath = argv[1];
     PrepareHostMemory();
-    return RunNamedCase(g_cases, argv[2]);
+    return RunNamedCase(cases, argv[2]);
 }

@@ -251,13 +251,13 @@ void FreePlugin(int nTimes)
     Check(hStill == g_hPlugin, "plugin still loaded after " + std::to_string(nTimes) + " FreeLibrary calls");
 }
 
-void RefuseHeapToPlugin()
+bool ReplacePluginImport(const char* szDll, const char* szFunction, const void* pReplacement)
 {
     auto* pBase = reinterpret_cast<uint8_t*>(g_hPlugin);
     const IMAGE_DATA_DIRECTORY& imports = NtHeaders(g_hPlugin).OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     auto* pDesc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(pBase + imports.VirtualAddress);
     for (; pDesc->Name != 0; ++pDesc) {
-        if (_stricmp(reinterpret_cast<char*>(pBase + pDesc->Name), "msvcrt.dll") != 0)
+        if (_stricmp(reinterpret_cast<char*>(pBase + pDesc->Name), szDll) != 0)
             continue;
         auto* pNames = reinterpret_cast<IMAGE_THUNK_DATA32*>(pBase + pDesc->OriginalFirstThunk);
         auto* pSlots = reinterpret_cast<IMAGE_THUNK_DATA32*>(pBase + pDesc->FirstThunk);
@@ -265,17 +265,23 @@ void RefuseHeapToPlugin()
             if (IMAGE_SNAP_BY_ORDINAL32(pNames[i].u1.Ordinal))
                 continue;
             auto* pName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(pBase + pNames[i].u1.AddressOfData);
-            if (strcmp(reinterpret_cast<char*>(pName->Name), "malloc") != 0)
+            if (strcmp(reinterpret_cast<char*>(pName->Name), szFunction) != 0)
                 continue;
             DWORD dwOld;
             VirtualProtect(&pSlots[i], sizeof pSlots[i], PAGE_READWRITE, &dwOld);
-            pSlots[i].u1.Function = reinterpret_cast<uintptr_t>(&RefusingMalloc);
+            pSlots[i].u1.Function = reinterpret_cast<uintptr_t>(pReplacement);
             VirtualProtect(&pSlots[i], sizeof pSlots[i], dwOld, &dwOld);
-            printf("PASS the plugin's malloc refuses from now on\n");
-            return;
+            return true;
         }
     }
-    SetupFailed("find the plugin's import of malloc from msvcrt.dll");
+    return false;
+}
+
+void RefuseHeapToPlugin()
+{
+    if (!ReplacePluginImport("msvcrt.dll", "malloc", reinterpret_cast<const void*>(&RefusingMalloc)))
+        SetupFailed("find the plugin's import of malloc from msvcrt.dll");
+    printf("PASS the plugin's malloc refuses from now on\n");
 }
 
 void LockSlots()

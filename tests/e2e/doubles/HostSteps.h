@@ -67,6 +67,9 @@ void CallEntryWithOtherReasons();
 void StartAndEndThread();
 
 void FreePlugin(int nTimes);
+// The plugin's import of szFunction from szDll calls pReplacement from now on; false when the
+// plugin has no such import.
+bool ReplacePluginImport(const char* szDll, const char* szFunction, const void* pReplacement);
 // The plugin's malloc, through its import table, fails from now on.
 void RefuseHeapToPlugin();
 // Reading a parameter slot faults from now on.
