@@ -242,6 +242,11 @@ const char* SectionSeparator(const char* szReport)
     return bLineEnded ? "\r\n" : "\r\n\r\n";
 }
 
+void JoinReportFileText(char* pszBuf, size_t nSize, const char* szReport, const char* szSection)
+{
+    FormatText(pszBuf, nSize, "%s%s%s", szReport, SectionSeparator(szReport), szSection);
+}
+
 void ComposeExtendedSection(char* pszBuf, size_t nSize, const CrashSnapshot& snap)
 {
     TextSink sink = { pszBuf, nSize, 0, false };

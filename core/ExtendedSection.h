@@ -19,6 +19,10 @@ SiteRecord SiteRecordOf(const uint8_t* pbSiteBytes);
 // report's last line when the report does not end with one (a parameter dump has no line end).
 const char* SectionSeparator(const char* szReport);
 
+// The whole text of errordump.txt, for the dump's comment stream: the report, the separator and
+// the section, cut to fit pszBuf (nSize bytes) and always terminated.
+void JoinReportFileText(char* pszBuf, size_t nSize, const char* szReport, const char* szSection);
+
 // Writes the section into pszBuf (nSize bytes, at least MIN_EXTENDED_SECTION_SIZE), every line ending
 // in CR LF, always terminated. A section that would not fit ends with a line that says it was cut.
 void ComposeExtendedSection(char* pszBuf, size_t nSize, const CrashSnapshot& snap);

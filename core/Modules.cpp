@@ -68,3 +68,38 @@ const char* FileNameOf(const char* szPath)
             szName = pch + 1;
     return szName;
 }
+
+namespace {
+
+bool IsContinuationByte(char ch)
+{
+    return (static_cast<unsigned char>(ch) & 0xC0) == 0x80;
+}
+
+} // namespace
+
+void FitPath(char* pszBuf, size_t nSize, const char* pPath, size_t nLength)
+{
+    if (nLength < nSize) {
+        memcpy(pszBuf, pPath, nLength);
+        pszBuf[nLength] = '\0';
+        return;
+    }
+    const size_t nMark = sizeof PATH_CUT_MARK - 1;
+    const size_t nRoom = nSize - 1 - nMark;
+    size_t nName = 0;   // the file name with the separator before it
+    while (nName < nLength && pPath[nLength - 1 - nName] != '\\' && pPath[nLength - 1 - nName] != '/')
+        ++nName;
+    ++nName;
+    const size_t nTail = nName > nRoom / 2 && nName <= nRoom * 3 / 4 ? nName : nRoom / 2;
+    size_t nHead = nRoom - nTail;
+    while (nHead > 0 && IsContinuationByte(pPath[nHead]))
+        --nHead;
+    size_t nTailStart = nLength - nTail;
+    while (nTailStart < nLength && IsContinuationByte(pPath[nTailStart]))
+        ++nTailStart;
+    memcpy(pszBuf, pPath, nHead);
+    memcpy(pszBuf + nHead, PATH_CUT_MARK, nMark);
+    memcpy(pszBuf + nHead + nMark, pPath + nTailStart, nLength - nTailStart);
+    pszBuf[nHead + nMark + nLength - nTailStart] = '\0';
+}

@@ -19,3 +19,12 @@ const char* PathBelowFolder(const char* szPath, const char* szFolder);
 
 // The file name at the end of a path.
 const char* FileNameOf(const char* szPath);
+
+// What stands where a path too long for its buffer was cut.
+constexpr char PATH_CUT_MARK[] = "[...]";
+
+// Copies the nLength bytes of a UTF-8 path into pszBuf (nSize bytes, more than the mark), always
+// terminated. A path that does not fit keeps its start and its end, with the file name whole where
+// it takes no more than three quarters of the room, and PATH_CUT_MARK between them; no character's
+// bytes are split.
+void FitPath(char* pszBuf, size_t nSize, const char* pPath, size_t nLength);

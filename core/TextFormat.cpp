@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/SignificantDigits.h"
+
 void FormatTextV(char* pszBuf, size_t nSize, const char* szFormat, va_list args)
 {
     if (nSize == 0)
@@ -40,12 +42,9 @@ void FormatSingle(char* pszBuf, size_t nSize, uint32_t dwBits)
         return;
     }
 
-    // "%.5e" rounds to the six significant digits that "%g" shows, on every runtime; only the
-    // exponent's width differs, and it is read back as a number.
-    char szExp[32];
-    FormatText(szExp, sizeof szExp, "%.5e", static_cast<double>(std::fabs(fValue)));
-    char szDigits[7] = { szExp[0], szExp[2], szExp[3], szExp[4], szExp[5], szExp[6], '\0' };
-    int nExponent = atoi(szExp + 8);
+    const SignificantDigits digits = RoundToSignificantDigits(dwBits);
+    const char* szDigits = digits.szDigits;
+    const int nExponent = digits.nExponent;
 
     char szMantissa[24];
     if (nExponent < -4 || nExponent >= 6) {

@@ -12,5 +12,6 @@ void FormatTextV(char* pszBuf, size_t nSize, const char* szFormat, va_list args)
 
 // Writes the 32 bits of an IEEE single, widened to double, as the C standard's "%g" does: six
 // significant digits, trailing zeros dropped, an exponent of at least two digits, "inf" and "nan".
-// msvcrt would write three exponent digits and "1.#INF"; this writes the standard form everywhere.
+// msvcrt would write three exponent digits and "1.#INF", and round exact ties away from zero; this
+// writes the standard form everywhere, its digits rounded from the bits with ties to even.
 void FormatSingle(char* pszBuf, size_t nSize, uint32_t dwBits);

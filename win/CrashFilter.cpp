@@ -44,6 +44,7 @@ char g_szOpcodeParamDump[OPCODE_DUMP_SIZE];
 char g_szBoxText[BOX_TEXT_SIZE];
 CrashSnapshot g_snapshot;
 char g_szExtendedSection[EXTENDED_SECTION_SIZE];
+char g_szFileText[ERROR_STRING_SIZE + 4 + EXTENDED_SECTION_SIZE];   // report, separator, section: the dump's comment
 
 RegisterSet RegistersOf(const CONTEXT& context)
 {
@@ -92,7 +93,8 @@ SaveOutcome WriteReport()
 {
     EXCEPTION_POINTERS* pExceptionInfo = g_crash.pExceptionInfo;
     ComposeBoxText(g_szBoxText, g_szErrorString, saved);
-    SetCrashToDump(pExceptionInfo, g_crash.dwThreadId);
+    JoinReportFileText(g_szFileText, sizeof g_szFileText, g_szErrorString, g_szExtendedSection);
+    SetCrashToDump(pExceptionInfo, g_crash.dwThreadId, g_szFileText);
     ShowCrashBox(g_szBoxText);
     const bool bDumpDone = FinishDump(DUMP_WAIT_MS);
     CallReplacedFilter(pExceptionInfo);

@@ -6,8 +6,9 @@
 
 bool StartDumpThread();
 
-// The crash to dump, handed over before the box; the thread begins once the box is up.
-void SetCrashToDump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId);
+// The crash to dump and the text of errordump.txt for the dump's comment, handed over before the
+// box; the thread begins once the box is up.
+void SetCrashToDump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const char* szText);
 
 // After OK: waits at most dwMs for the dump and returns whether it is done (written, or given up
 // by the dump writer). Where the dump thread never ran, the dump is written here and now.

@@ -5,55 +5,192 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/DumpType.h"
+#include "win/CheckedRead.h"
 #include "win/LoaderLock.h"
 
 namespace {
 
 constexpr const char* DUMP_FILE_NAME = "errordump.dmp";
+constexpr const char* REPORT_FILE_NAME = "errordump.txt";
 constexpr const char* DUMP_WRITER_FILE = "\\dbghelp.dll";
+constexpr size_t MAX_MEMORY_REGIONS = 8192;   // regions listed; a process has a few thousand
+constexpr size_t MAX_DIRECTORY_ENTRIES = 64;  // streams looked at in the written dump
+constexpr uint32_t DUMP_SIGNATURE = 0x504D444D;  // "MDMP"
+// The plugin's memory information list goes in under a type of its own (above the reserved ones)
+// and becomes the memory information list only when the writer left that out.
+constexpr uint32_t OWN_MEMORY_INFO_STREAM = 0x53430010;
+
+static_assert(DUMP_WITH_HANDLE_DATA == MiniDumpWithHandleData);
+static_assert(DUMP_WITH_UNLOADED_MODULES == MiniDumpWithUnloadedModules);
+static_assert(DUMP_WITH_INDIRECT_MEMORY == MiniDumpWithIndirectlyReferencedMemory);
+static_assert(DUMP_WITH_FULL_MEMORY_INFO == MiniDumpWithFullMemoryInfo);
+static_assert(DUMP_WITH_THREAD_INFO == MiniDumpWithThreadInfo);
+static_assert(COMMENT_STREAM_A == CommentStreamA && HANDLE_DATA_STREAM == HandleDataStream);
+static_assert(UNLOADED_MODULE_LIST_STREAM == UnloadedModuleListStream);
+static_assert(MEMORY_INFO_LIST_STREAM == MemoryInfoListStream && THREAD_INFO_LIST_STREAM == ThreadInfoListStream);
+static_assert(sizeof(MINIDUMP_MEMORY_INFO_LIST) == 16 && sizeof(MINIDUMP_MEMORY_INFO) == 48);
 
 using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
                                                 PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
 
-void WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId)
+// Static: one dump per process, and the faulting thread's stack may be nearly used up.
+struct MemoryInfoList {
+    MINIDUMP_MEMORY_INFO_LIST header;
+    MINIDUMP_MEMORY_INFO aEntries[MAX_MEMORY_REGIONS];
+} g_memoryInfo;
+MINIDUMP_DIRECTORY g_aDirectory[MAX_DIRECTORY_ENTRIES];
+char g_szNote[DUMP_NOTE_SIZE];
+
+MiniDumpWriteDumpFunction LoadDumpWriter()
 {
     char szWriter[MAX_PATH + 16];
     const UINT nFolder = GetSystemDirectoryA(szWriter, MAX_PATH);
     if (nFolder == 0 || nFolder >= MAX_PATH)
-        return;
+        return nullptr;
     strcat(szWriter, DUMP_WRITER_FILE);
     HMODULE hWriter = LoadLibraryA(szWriter);
     if (hWriter == nullptr)
-        return;
-    auto pWriteDump = reinterpret_cast<MiniDumpWriteDumpFunction>(
+        return nullptr;
+    return reinterpret_cast<MiniDumpWriteDumpFunction>(
         reinterpret_cast<void (*)()>(GetProcAddress(hWriter, "MiniDumpWriteDump")));
+}
+
+// Every region of the address space from the bottom up, as the writer's own list would give them;
+// returns the stream's size.
+ULONG TakeMemoryInfo()
+{
+    size_t nRegions = 0;
+    uint32_t dwAddress = 0;
+    MEMORY_BASIC_INFORMATION mbi;
+    while (nRegions < MAX_MEMORY_REGIONS && VirtualQuery(AddressPointer(dwAddress), &mbi, sizeof mbi) == sizeof mbi) {
+        MINIDUMP_MEMORY_INFO& entry = g_memoryInfo.aEntries[nRegions++];
+        entry = {};
+        entry.BaseAddress = reinterpret_cast<uintptr_t>(mbi.BaseAddress);
+        entry.AllocationBase = reinterpret_cast<uintptr_t>(mbi.AllocationBase);
+        entry.AllocationProtect = mbi.AllocationProtect;
+        entry.RegionSize = mbi.RegionSize;
+        entry.State = mbi.State;
+        entry.Protect = mbi.Protect;
+        entry.Type = mbi.Type;
+        const uint32_t dwNext = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mbi.BaseAddress) + mbi.RegionSize);
+        if (mbi.RegionSize == 0 || dwNext <= dwAddress)
+            break;   // the top of the address space
+        dwAddress = dwNext;
+    }
+    g_memoryInfo.header = { sizeof g_memoryInfo.header, sizeof g_memoryInfo.aEntries[0], nRegions };
+    return static_cast<ULONG>(sizeof g_memoryInfo.header + nRegions * sizeof g_memoryInfo.aEntries[0]);
+}
+
+bool ReadAt(HANDLE hFile, DWORD dwOffset, void* pBuf, DWORD dwBytes)
+{
+    DWORD dwRead = 0;
+    return SetFilePointer(hFile, static_cast<LONG>(dwOffset), nullptr, FILE_BEGIN) == dwOffset &&
+           ReadFile(hFile, pBuf, dwBytes, &dwRead, nullptr) && dwRead == dwBytes;
+}
+
+bool WriteAt(HANDLE hFile, DWORD dwOffset, const void* pBuf, DWORD dwBytes)
+{
+    DWORD dwWritten = 0;
+    return SetFilePointer(hFile, static_cast<LONG>(dwOffset), nullptr, FILE_BEGIN) == dwOffset &&
+           WriteFile(hFile, pBuf, dwBytes, &dwWritten, nullptr) && dwWritten == dwBytes;
+}
+
+// Reads the written dump's stream directory: which asked-for streams it lacks, and when it lacks the
+// memory information list, makes the plugin's own list that list by changing its directory entry.
+void CompleteStreams(HANDLE hFile, DumpOutcome& outcome)
+{
+    MINIDUMP_HEADER header;
+    uint32_t dwPresent = 0;
+    size_t nEntries = 0;
+    if (ReadAt(hFile, 0, &header, sizeof header) && header.Signature == DUMP_SIGNATURE) {
+        nEntries = header.NumberOfStreams < MAX_DIRECTORY_ENTRIES ? header.NumberOfStreams : MAX_DIRECTORY_ENTRIES;
+        if (!ReadAt(hFile, header.StreamDirectoryRva, g_aDirectory, static_cast<DWORD>(nEntries * sizeof g_aDirectory[0])))
+            nEntries = 0;
+    }
+    size_t nOwn = nEntries;
+    for (size_t i = 0; i < nEntries; ++i) {
+        dwPresent |= DumpStreamBit(g_aDirectory[i].StreamType);
+        if (g_aDirectory[i].StreamType == OWN_MEMORY_INFO_STREAM)
+            nOwn = i;
+    }
+    const uint32_t dwMemoryInfo = DumpStreamBit(MEMORY_INFO_LIST_STREAM);
+    if ((dwPresent & dwMemoryInfo) == 0 && nOwn < nEntries) {
+        const ULONG32 dwType = MemoryInfoListStream;
+        if (WriteAt(hFile, header.StreamDirectoryRva + static_cast<DWORD>(nOwn * sizeof g_aDirectory[0]), &dwType,
+                    sizeof dwType)) {
+            dwPresent |= dwMemoryInfo;
+            outcome.bMemoryInfoAdded = true;
+        }
+    }
+    outcome.dwStreamsMissing = DumpStreamsAskedFor(outcome.dwType) & ~dwPresent;
+}
+
+// Tries the types of DUMP_TYPES in turn; a refused one may have left bytes, which go before the next.
+DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const char* szText)
+{
+    MiniDumpWriteDumpFunction pWriteDump = LoadDumpWriter();
     if (pWriteDump == nullptr)
-        return;
+        return { DumpResult::NO_WRITER, 0, 0, false };
 
     // Shared for deletion only, so that an unfinished dump can be discarded while it is written.
     HANDLE hFile = CreateFileA(DUMP_FILE_NAME, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
-        return;
+        return { DumpResult::NO_FILE, 0, 0, false };
     MINIDUMP_EXCEPTION_INFORMATION exception = { dwThreadId, pExceptionInfo, FALSE };
-    // The normal dump: threads with their stacks, the module list and the exception, tens of KiB.
-    const BOOL bWritten = pWriteDump(GetCurrentProcess(), GetCurrentProcessId(), hFile, MiniDumpNormal, &exception,
-                                     nullptr, nullptr);
+    MINIDUMP_USER_STREAM aStreams[] = {
+        { CommentStreamA, static_cast<ULONG>(strlen(szText) + 1), const_cast<char*>(szText) },
+        { OWN_MEMORY_INFO_STREAM, TakeMemoryInfo(), &g_memoryInfo },
+    };
+    MINIDUMP_USER_STREAM_INFORMATION streams = { sizeof aStreams / sizeof aStreams[0], aStreams };
+    DumpOutcome outcome = { DumpResult::REFUSED, 0, 0, false };
+    for (uint32_t dwType : DUMP_TYPES) {
+        SetFilePointer(hFile, 0, nullptr, FILE_BEGIN);
+        SetEndOfFile(hFile);
+        if (pWriteDump(GetCurrentProcess(), GetCurrentProcessId(), hFile, static_cast<MINIDUMP_TYPE>(dwType), &exception,
+                       &streams, nullptr)) {
+            outcome = { DumpResult::WRITTEN, dwType, 0, false };
+            CompleteStreams(hFile, outcome);
+            break;
+        }
+    }
     CloseHandle(hFile);
-    if (!bWritten)
+    if (outcome.result != DumpResult::WRITTEN)
         DeleteFileA(DUMP_FILE_NAME);   // a partial dump is no use to anyone
+    return outcome;
+}
+
+// The note goes only to a file that holds this crash's text and nothing more: not to an older
+// report that could not be replaced, nor twice.
+void AppendDumpNote(const DumpOutcome& outcome, const char* szText)
+{
+    HANDLE hFile = CreateFileA(REPORT_FILE_NAME, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return;
+    DWORD dwHigh = 0;
+    const DWORD dwSize = GetFileSize(hFile, &dwHigh);
+    if (dwHigh == 0 && dwSize == strlen(szText)) {
+        ComposeDumpNote(g_szNote, sizeof g_szNote, outcome);
+        DWORD dwWritten;
+        WriteFile(hFile, g_szNote, static_cast<DWORD>(strlen(g_szNote)), &dwWritten, nullptr);
+    }
+    CloseHandle(hFile);
 }
 
 } // namespace
 
-void WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId)
+void WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const char* szText)
 {
     DeleteFileA(DUMP_FILE_NAME);   // a dump of an earlier crash must not pass for this one's
+    DumpOutcome outcome = { DumpResult::LOADER_LOCKED, 0, 0, false };
     CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
-    if (pLoaderLock == nullptr)
-        return;
-    WriteDumpFile(pExceptionInfo, dwThreadId);
-    LeaveCriticalSection(pLoaderLock);
+    if (pLoaderLock != nullptr) {
+        outcome = WriteDumpFile(pExceptionInfo, dwThreadId, szText);
+        LeaveCriticalSection(pLoaderLock);
+    }
+    AppendDumpNote(outcome, szText);
 }
 
 void DiscardMinidump()

@@ -18,8 +18,13 @@ constexpr uint32_t SCAN_OUTSIDE_BYTES = 64 * 1024;     // ... when ESP lies outs
 constexpr uint32_t RT_VERSION_ID = 16;
 constexpr uint32_t RESOURCE_SUBDIRECTORY = 0x80000000;
 
+// A loader's name holds at most 32767 UTF-16 units (its length is a 16-bit count of bytes), each
+// at most three bytes of UTF-8.
+constexpr size_t MAX_NAME_UNITS = 32767;
+
 // Static storage: one report per process, and the faulting thread's stack may be nearly used up.
-wchar_t g_wszName[MODULE_NAME_SIZE];
+wchar_t g_wszName[MAX_NAME_UNITS];
+char g_szUtf8Name[3 * MAX_NAME_UNITS];
 char g_szExePath[MODULE_NAME_SIZE];
 uint32_t g_adwScanChunk[1024];
 
@@ -48,18 +53,17 @@ bool IsLikelyReturnAddress(const CrashSnapshot& snap, uint32_t dwValue)
     return EndsWithCall(abCode, nBytes);
 }
 
-// The module's full path as an 8-bit text in the user's code page.
+// The module's full path in UTF-8, so that names outside the user's code page survive; a path
+// longer than the entry's buffer is cut with a mark (FitPath).
 void TakeModuleName(const LoaderEntry& entry, char* pszName)
 {
-    size_t nChars = entry.wFullNameBytes / sizeof(wchar_t);
-    if (nChars > MODULE_NAME_SIZE - 1)
-        nChars = MODULE_NAME_SIZE - 1;
-    nChars = CopyReadable(entry.dwFullName, g_wszName, nChars * sizeof(wchar_t)) / sizeof(wchar_t);
-    const int nLength = nChars == 0 ? 0 : WideCharToMultiByte(CP_ACP, 0, g_wszName, static_cast<int>(nChars), pszName,
-                                                              MODULE_NAME_SIZE - 1, nullptr, nullptr);
-    pszName[nLength] = '\0';
-    if (nLength == 0)
+    const size_t nChars = CopyReadable(entry.dwFullName, g_wszName, entry.wFullNameBytes & ~1u) / sizeof(wchar_t);
+    const int nLength = nChars == 0 ? 0 : WideCharToMultiByte(CP_UTF8, 0, g_wszName, static_cast<int>(nChars), g_szUtf8Name,
+                                                              sizeof g_szUtf8Name, nullptr, nullptr);
+    if (nLength <= 0)
         strcpy(pszName, "(name unreadable)");
+    else
+        FitPath(pszName, MODULE_NAME_SIZE, g_szUtf8Name, static_cast<size_t>(nLength));
 }
 
 // Walks the loader's list in load order; the host executable's path is kept for the game folder.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ExtendedSection.h"
+#include "TestBuffers.h"
 #include "TestSnapshots.h"
 
 namespace {
@@ -112,6 +113,28 @@ void ExpectCrLfLines(const std::string& strText)
         if (strText[i] == '\r') {
             EXPECT_TRUE(i + 1 < strText.size() && strText[i + 1] == '\n') << "bare CR at " << i;
         }
+    }
+}
+
+// The dump's comment holds what errordump.txt holds: the report, the separator, the section.
+TEST(JoinReportFileText, ReportSeparatorSectionAndCutToTheBuffer)
+{
+    struct JoinCase {
+        const char* szReport;
+        size_t      nSize;
+        const char* szExpected;
+    };
+    const JoinCase cases[] = {
+        { "Last Opcode: 0001\r\n", 64, "Last Opcode: 0001\r\n\r\nscmcrash\r\n" },
+        { "Opcode Param Dump\r\n7", 64, "Opcode Param Dump\r\n7\r\n\r\nscmcrash\r\n" },
+        { "Opcode Param Dump\r\n7", 24, "Opcode Param Dump\r\n7\r\n\r" },
+        { "", 1, "" },
+    };
+    for (const JoinCase& c : cases) {
+        SCOPED_TRACE(c.szExpected);
+        std::unique_ptr<char[]> pszBuf = DirtyBlock(c.nSize);
+        JoinReportFileText(pszBuf.get(), c.nSize, c.szReport, "scmcrash\r\n");
+        EXPECT_EQ(TextIn(pszBuf.get(), c.nSize), c.szExpected);
     }
 }
 

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/Modules.h"
+#include "TestBuffers.h"
 #include "TestSnapshots.h"
 
 namespace {
@@ -122,3 +125,53 @@ TEST(FileNameOf, TakesWhatFollowsTheLastSeparator)
 }
 
 } // namespace
+
+// A path that fits is copied whole; a longer one keeps its start, the mark and its end, within the
+// buffer, with its file name whole when that takes no more than three quarters of the room.
+TEST(FitPath, CutsWithAVisibleMarkAndKeepsTheFileName)
+{
+    struct FitCase {
+        const char* szPath;
+        size_t      nSize;
+        const char* szExpected;
+    };
+    const FitCase cases[] = {
+        { "C:\\game\\gta_sa.exe", 19, "C:\\game\\gta_sa.exe" },      // 18 bytes: fits exactly
+        { "C:\\game\\gta_sa.exe", 18, "C:\\gam[...]sa.exe" },         // 12 of room; the name's 11 exceed three quarters: half
+        { "C:\\abcdefgh\\name.asi", 20, "C:\\ab[...]\\name.asi" },    // 14 of room; the name's 9 kept
+        { "C:\\folder\\sub\\x.dll", 16, "C:\\f[...]\\x.dll" },       // 10 of room; the name's 6 kept
+        { "C:\\a\\b\\longname.asi", 17, "C:\\a\\b[...]e.asi" },      // 11 of room; the name's 13 exceed three quarters: half
+    };
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(c.szPath);
+        std::unique_ptr<char[]> pszBuf = DirtyBlock(c.nSize);
+        FitPath(pszBuf.get(), c.nSize, c.szPath, strlen(c.szPath));
+        EXPECT_EQ(TextIn(pszBuf.get(), c.nSize), c.szExpected);
+    }
+}
+
+// No UTF-8 character loses some of its bytes at either side of the mark.
+TEST(FitPath, SplitsNoCharacter)
+{
+    const std::string strPath = "C:\\модули\\日本語のフォルダ\\crash_ß.dll";
+    for (size_t nSize = sizeof PATH_CUT_MARK + 1; nSize <= strPath.size() + 1; ++nSize) {
+        SCOPED_TRACE(testing::Message() << "size " << nSize);
+        std::unique_ptr<char[]> pszBuf = DirtyBlock(nSize);
+        FitPath(pszBuf.get(), nSize, strPath.data(), strPath.size());
+        const std::string strFitted = TextIn(pszBuf.get(), nSize);
+        const size_t nMark = strFitted.find(PATH_CUT_MARK);
+        if (nSize > strPath.size()) {
+            EXPECT_EQ(strFitted, strPath);
+            continue;
+        }
+        ASSERT_NE(nMark, std::string::npos) << strFitted;
+        const std::string strHead = strFitted.substr(0, nMark);
+        const std::string strTail = strFitted.substr(nMark + sizeof PATH_CUT_MARK - 1);
+        EXPECT_EQ(strPath.compare(0, strHead.size(), strHead), 0);
+        EXPECT_EQ(strPath.compare(strPath.size() - strTail.size(), strTail.size(), strTail), 0);
+        const auto IsContinuation = [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) == 0x80; };
+        EXPECT_FALSE(!strTail.empty() && IsContinuation(strTail[0])) << "the end starts inside a character";
+        EXPECT_FALSE(IsContinuation(strPath[strHead.size()])) << "the start ends inside a character";
+        EXPECT_LE(strHead.size() + strTail.size() + sizeof PATH_CUT_MARK - 1, nSize - 1);
+    }
+}

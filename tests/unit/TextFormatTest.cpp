@@ -1,11 +1,13 @@
 // FormatSingle must give the C standard's "%g" form on every runtime, and FormatText must cut and
-// terminate. On Linux glibc already writes that form, so it serves as the reference for a sweep.
+// terminate. On Linux glibc already writes that form, correctly rounded with ties to even, so it
+// serves as the reference for the sweeps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iomanip>
 #include <string>
 
 #include "core/TextFormat.h"
@@ -101,6 +103,53 @@ TEST(TextFormat, FormatSingleAgreesWithGlibcOverASweep)
             }
         }
     }
+    EXPECT_EQ(disagreements.nCount, 0u) << disagreements.strFirst;
+}
+
+// An exact tie at the seventh digit goes to the even sixth digit; msvcrt would round it away from zero.
+TEST(TextFormat, FormatSingleRoundsExactTiesToEven)
+{
+    struct TieCase {
+        float       fValue;
+        const char* szExpected;
+    };
+    const TieCase cases[] = {
+        { 2488.125f, "2488.12" },       { -2488.125f, "-2488.12" },    { 2488.375f, "2488.38" },
+        { 12345.25f, "12345.2" },       { 12345.75f, "12345.8" },      { 100000.5f, "100000" },
+        { 100001.5f, "100002" },        { 999999.5f, "1e+06" },        { 1234565.0f, "1.23456e+06" },
+        { 1234575.0f, "1.23458e+06" },  { 12345650.0f, "1.23456e+07" }, { 9999995.0f, "1e+07" },
+        { 0.0009765625f, "0.000976562" }, { 0.001953125f, "0.00195312" }, { 0.005859375f, "0.00585938" },
+    };
+    for (const TieCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "value " << std::setprecision(12) << c.fValue);
+        EXPECT_EQ(Single(SingleBits(c.fValue)), c.szExpected);
+    }
+}
+
+// Every single whose exact value lies halfway between two six-digit results: (2d + 1) / 2 units of
+// the sixth digit, d of six digits. Such a value is a binary fraction only for decimal exponents from
+// -4 to 7, and below 5 only when 5^(5 - exponent) divides 2d + 1.
+TEST(TextFormat, FormatSingleAgreesWithGlibcOnEveryTie)
+{
+    Disagreements disagreements;
+    size_t nTies = 0;
+    for (int nExponent = -4; nExponent <= 7; ++nExponent) {
+        const uint32_t dwFives = nExponent < 5 ? static_cast<uint32_t>(std::pow(5.0, 5 - nExponent)) : 1;
+        const double dFactor = nExponent < 5 ? std::ldexp(1.0, nExponent - 6)
+                                             : std::pow(5.0, nExponent - 5) * std::ldexp(1.0, nExponent - 6);
+        for (uint32_t dwOdd = dwFives; dwOdd < 2000000; dwOdd += 2 * dwFives) {
+            if (dwOdd < 200001)
+                continue;
+            const double dValue = (nExponent < 5 ? dwOdd / dwFives : dwOdd) * dFactor;
+            const float fValue = static_cast<float>(dValue);
+            if (static_cast<double>(fValue) != dValue)
+                continue;
+            ++nTies;
+            disagreements.Check(SingleBits(fValue));
+            disagreements.Check(SingleBits(-fValue));
+        }
+    }
+    EXPECT_GT(nTies, 1000000u) << "the ties were not generated";
     EXPECT_EQ(disagreements.nCount, 0u) << disagreements.strFirst;
 }
 

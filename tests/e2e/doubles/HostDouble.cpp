@@ -15,6 +15,7 @@
 
 #include "CrashPathCases.h"
 #include "DoubleCases.h"
+#include "DumpCases.h"
 #include "HostCases.h"
 #include "HostSupport.h"
 
@@ -64,21 +65,16 @@ const DoubleCase g_cases[] = {
     { "demo", CrashCamera },   // scripts/demo.sh: the steps of crash.camera, which the driver checks
 };
 
-// The table above, then the crash path's cases.
-std::vector<DoubleCase> AllCases()
-{
-    std::vector<DoubleCase> cases(std::begin(g_cases), std::end(g_cases));
-    cases.insert(cases.end(), CrashPathCases().begin(), CrashPathCases().end());
-    return cases;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
+    std::vector<DoubleCase> cases(std::begin(g_cases), std::end(g_cases));
+    cases.insert(cases.end(), DumpCases().begin(), DumpCases().end());
+    cases.insert(cases.end(), CrashPathCases().begin(), CrashPathCases().end());
     if (argc == 2 && strcmp(argv[1], LIST_CASES) == 0)
-        return ListCases(AllCases());
+        return ListCases(cases);
     if (argc == 3 && strcmp(argv[1], "--hung-window") == 0)
         return RunHungWindow(argv[2]);
     if (argc != 3) {
@@ -87,5 +83,5 @@ int main(int argc, char** argv)
     }
     g_szPluginPath = argv[1];
     PrepareHostMemory();
-    return RunNamedCase(AllCases(), argv[2]);
+    return RunNamedCase(cases, argv[2]);
 }

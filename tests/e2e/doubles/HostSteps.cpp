@@ -45,6 +45,29 @@ DWORD WINAPI CrashOnceTheBoxIsOpen(LPVOID)
     __builtin_trap();
 }
 
+// Calls visit(szDll, szFunction, slot) for each import by name of the plugin, until it returns true;
+// returns whether one did.
+template <typename Visit>
+bool VisitPluginImports(Visit visit)
+{
+    auto* pBase = reinterpret_cast<uint8_t*>(g_hPlugin);
+    const IMAGE_DATA_DIRECTORY& imports = NtHeaders(g_hPlugin).OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* pDesc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(pBase + imports.VirtualAddress); pDesc->Name != 0;
+         ++pDesc) {
+        auto* pNames = reinterpret_cast<IMAGE_THUNK_DATA32*>(pBase + pDesc->OriginalFirstThunk);
+        auto* pSlots = reinterpret_cast<IMAGE_THUNK_DATA32*>(pBase + pDesc->FirstThunk);
+        for (size_t i = 0; pNames[i].u1.AddressOfData != 0; ++i) {
+            if (IMAGE_SNAP_BY_ORDINAL32(pNames[i].u1.Ordinal))
+                continue;
+            auto* pName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(pBase + pNames[i].u1.AddressOfData);
+            if (visit(reinterpret_cast<const char*>(pBase + pDesc->Name), reinterpret_cast<const char*>(pName->Name),
+                      pSlots[i]))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void LoadPlugin()
@@ -247,28 +270,33 @@ void FreePlugin(int nTimes)
     Check(hStill == g_hPlugin, "plugin still loaded after " + std::to_string(nTimes) + " FreeLibrary calls");
 }
 
+bool ReplacePluginImport(const char* szDll, const char* szFunction, const void* pReplacement)
+{
+    return VisitPluginImports([&](const char* szImportDll, const char* szName, IMAGE_THUNK_DATA32& slot) {
+        if (_stricmp(szImportDll, szDll) != 0 || strcmp(szName, szFunction) != 0)
+            return false;
+        DWORD dwOld;
+        VirtualProtect(&slot, sizeof slot, PAGE_READWRITE, &dwOld);
+        slot.u1.Function = reinterpret_cast<uintptr_t>(pReplacement);
+        VirtualProtect(&slot, sizeof slot, dwOld, &dwOld);
+        return true;
+    });
+}
+
 void CheckNoHeapImports()
 {
     static const char* const ALLOCATORS[] = { "malloc", "calloc", "realloc", "_strdup", "_Znwj", "_Znaj",
                                               "HeapAlloc", "HeapReAlloc", "LocalAlloc", "GlobalAlloc",
                                               "RtlAllocateHeap" };
-    auto* pBase = reinterpret_cast<uint8_t*>(g_hPlugin);
-    const IMAGE_DATA_DIRECTORY& imports = NtHeaders(g_hPlugin).OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     std::string sFound;
     size_t nImports = 0;
-    for (auto* pDesc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(pBase + imports.VirtualAddress); pDesc->Name != 0;
-         ++pDesc) {
-        auto* pNames = reinterpret_cast<IMAGE_THUNK_DATA32*>(pBase + pDesc->OriginalFirstThunk);
-        for (size_t i = 0; pNames[i].u1.AddressOfData != 0; ++i, ++nImports) {
-            if (IMAGE_SNAP_BY_ORDINAL32(pNames[i].u1.Ordinal))
-                continue;
-            const char* szName = reinterpret_cast<char*>(
-                reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(pBase + pNames[i].u1.AddressOfData)->Name);
-            for (const char* szAllocator : ALLOCATORS)
-                if (strcmp(szName, szAllocator) == 0)
-                    sFound += std::string(sFound.empty() ? "" : ", ") + szName;
-        }
-    }
+    VisitPluginImports([&](const char*, const char* szName, IMAGE_THUNK_DATA32&) {
+        ++nImports;
+        for (const char* szAllocator : ALLOCATORS)
+            if (strcmp(szName, szAllocator) == 0)
+                sFound += std::string(sFound.empty() ? "" : ", ") + szName;
+        return false;
+    });
     if (nImports == 0)
         SetupFailed("read the plugin's imports");
     Check(sFound.empty(), "the plugin imports no heap allocation", sFound);

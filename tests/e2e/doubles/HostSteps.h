@@ -67,6 +67,9 @@ void CallEntryWithOtherReasons();
 void StartAndEndThread();
 
 void FreePlugin(int nTimes);
+// The plugin's import of szFunction from szDll calls pReplacement from now on; false when the
+// plugin has no such import.
+bool ReplacePluginImport(const char* szDll, const char* szFunction, const void* pReplacement);
 // Nothing of the plugin takes memory from a heap through its imports: its crash path has to work
 // when the heap is broken or locked.
 void CheckNoHeapImports();

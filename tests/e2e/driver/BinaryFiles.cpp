@@ -94,8 +94,8 @@ bool SymbolName(const Bytes& bytes, uint64_t qwSymbol, uint64_t qwStrings, std::
     return false;
 }
 
-// Stream positions by type: the first stream of each type.
-bool FindStream(const Bytes& bytes, uint32_t dwType, uint32_t& dwPosition)
+// Stream positions and sizes by type: the first stream of each type.
+bool FindStream(const Bytes& bytes, uint32_t dwType, uint32_t& dwPosition, uint32_t* pdwSize = nullptr)
 {
     uint32_t dwCount;
     uint32_t dwDirectory;
@@ -107,7 +107,7 @@ bool FindStream(const Bytes& bytes, uint32_t dwType, uint32_t& dwPosition)
         if (!bytes.Read(qwEntry, dwEntryType))
             return false;
         if (dwEntryType == dwType)
-            return bytes.Read(qwEntry + 8, dwPosition);
+            return bytes.Read(qwEntry + 8, dwPosition) && (pdwSize == nullptr || bytes.Read(qwEntry + 4, *pdwSize));
     }
     return false;
 }
@@ -226,5 +226,17 @@ bool ReadMinidump(const std::string& sDump, MinidumpFacts& facts, std::string& s
         }
         facts.modules.push_back(module);
     }
+    return true;
+}
+
+bool ReadDumpStream(const std::string& sDump, uint32_t dwType, std::string& sBytes)
+{
+    const Bytes bytes(sDump);
+    uint32_t dwPosition;
+    uint32_t dwSize;
+    if (!bytes.Has(0, 4) || memcmp(bytes.At(0), "MDMP", 4) != 0 || !FindStream(bytes, dwType, dwPosition, &dwSize) ||
+        !bytes.Has(dwPosition, dwSize))
+        return false;
+    sBytes.assign(bytes.At(dwPosition), dwSize);
     return true;
 }

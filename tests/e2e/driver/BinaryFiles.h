@@ -39,3 +39,6 @@ struct MinidumpFacts {
 
 // false, with what is missing or broken in sError, when the bytes are not such a minidump.
 bool ReadMinidump(const std::string& sDump, MinidumpFacts& facts, std::string& sError);
+
+// The bytes of the first stream of the type; false when the dump has none or it runs past the end.
+bool ReadDumpStream(const std::string& sDump, uint32_t dwType, std::string& sBytes);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "DesktopWindows.h"
+#include "DumpChecks.h"
 #include "Files.h"
 #include "Text.h"
 
@@ -428,6 +429,8 @@ void CaseRun::CheckCrashFiles()
     files.bDump = ReadWholeFile(m_sMinidump, files.sDump);
     files.bCrashThread = ReadWholeFile(m_sCrashThread, files.sCrashThread);
     for (const std::string& sFailure : m_extended.Check(m_case.szName, files, m_case.dump))
+        Fail(sFailure);
+    for (const std::string& sFailure : CheckDumpContent(m_case.szName, files))
         Fail(sFailure);
 }
 

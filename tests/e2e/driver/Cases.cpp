@@ -1,12 +1,13 @@
 // The driver's case table. A row names what differs from the defaults in Case (Cases.h). The
-// expected texts are written out literally, as the user sees them; the macros of CaseTexts.h only
+// expected texts are written out literally, as the user sees them; the macros of ReportTexts.h only
 // name the heads that many rows share.
 #include "Cases.h"
 
 #include <iterator>
 #include <vector>
 
-#include "CaseTexts.h"
+#include "DumpRows.h"
+#include "ReportTexts.h"
 #include "ScriptCases.h"
 
 namespace {
@@ -373,7 +374,7 @@ std::span<const Case> AllCases()
     // This table's rows, then those of the topics that keep theirs in files of their own.
     static const std::vector<Case> all = [] {
         std::vector<Case> rows(std::begin(CASES), std::end(CASES));
-        for (std::span<const Case> topic : { ScriptRows(), CrashPathRows() })
+        for (std::span<const Case> topic : { ScriptRows(), DumpRows(), CrashPathRows() })
             rows.insert(rows.end(), topic.begin(), topic.end());
         return rows;
     }();

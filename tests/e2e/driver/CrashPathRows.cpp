@@ -2,7 +2,7 @@
 // and the process must end by itself with the exception's code, whatever the state of the process
 // at the crash; and another module's top-level filter is heard after the report.
 #include "Cases.h"
-#include "CaseTexts.h"
+#include "ReportTexts.h"
 
 namespace {
 

@@ -12,7 +12,9 @@
 #include <regex>
 
 #include "BinaryFiles.h"
+#include "DumpRows.h"
 #include "ScriptCases.h"
+#include "Text.h"
 
 namespace {
 
@@ -23,19 +25,6 @@ constexpr const char* CRASH_INSTRUCTION = "_CrashInstruction";   // the crash DL
 constexpr uint32_t HOST_CALL_RETURN = 0x00480005;   // after the host double's call into the crash DLL
 constexpr const char* CRASH_DLL_NAME = "\\scmcrash_crash_dll.dll";
 constexpr const char* NO_DUMP_GROUP = "nodump.";    // run with dbghelp.dll made unloadable
-
-std::string Format(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* szFormat, ...)
-{
-    char sz[256];
-    va_list args;
-    va_start(args, szFormat);
-    vsnprintf(sz, sizeof sz, szFormat, args);
-    va_end(args);
-    sz[sizeof sz - 1] = '\0';   // msvcrt's leaves a text that it cuts unterminated
-    return sz;
-}
 
 std::vector<std::string> SplitLines(const std::string& s)
 {
@@ -197,6 +186,8 @@ bool ExtendedChecks::Load(const std::string& sHostDouble, const std::string& sCr
             "  0x00E00000: could not be read" },
           false },
     };
+    for (const Expectation& expected : DumpRowExpectations(host, dll))
+        m_expectations.push_back(expected);
     return true;
 }
 

@@ -35,7 +35,6 @@ public:
     // The failures of the case sName: none when every check passed.
     std::vector<std::string> Check(const std::string& sName, const CrashFiles& files, Dump dump) const;
 
-private:
     struct Expectation {
         std::string sCase;
         std::vector<std::string> lines;     // each a whole line of the section
@@ -43,6 +42,7 @@ private:
         bool bDumpListsCrashDll;
     };
 
+private:
     const Expectation* Find(const std::string& sName) const;
     void CheckSection(const Expectation& expected, const std::string& sSection,
                       std::vector<std::string>& failures) const;

@@ -1,5 +1,6 @@
 #include "Text.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
@@ -72,5 +73,16 @@ std::string Hex32(DWORD dwValue)
 {
     char sz[16];
     snprintf(sz, sizeof sz, "0x%08lX", dwValue);
+    return sz;
+}
+
+std::string Format(const char* szFormat, ...)
+{
+    char sz[256];
+    va_list args;
+    va_start(args, szFormat);
+    vsnprintf(sz, sizeof sz, szFormat, args);
+    va_end(args);
+    sz[sizeof sz - 1] = '\0';   // msvcrt's leaves a text that it cuts unterminated
     return sz;
 }

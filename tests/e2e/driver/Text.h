@@ -15,3 +15,6 @@ std::string WithoutCr(const std::string& s);
 bool FileStartsWithReport(const std::string& sFile, const std::string& sReport);
 
 std::string Hex32(DWORD dwValue);
+
+// printf into a string of at most 255 characters.
+std::string Format(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));

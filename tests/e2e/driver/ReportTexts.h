@@ -1,5 +1,5 @@
-// The texts that many rows of the case tables share, written out literally: the heads of the
-// reports that the doubles' crashes give, and the doubles' output lines.
+// The heads of the expected texts that many rows of the case tables share (Cases.cpp,
+// DumpRows.cpp): still written out literally, never produced by plugin code.
 #pragma once
 
 // The two headings that every report opens with.
@@ -84,5 +84,6 @@
     "PASS hook address is executable code\n"           \
     "PASS the game's code after the site is untouched\n"
 
+// The crash of the delivery cases, CrashUnknown after one command in thread 'deliver'.
 #define DELIVERY_REPORT UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'deliver' (0xA8B5C0)\r\n"
 #define DELIVERY_OUTPUT LOADED_THEN_COMMAND("0001")

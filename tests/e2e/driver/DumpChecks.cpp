@@ -1,0 +1,165 @@
+#include "DumpChecks.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <regex>
+
+#include "BinaryFiles.h"
+
+namespace {
+
+constexpr const char* NO_DUMP_GROUP = "nodump.";   // run with dbghelp.dll made unloadable
+constexpr const char* NOTE_START = "\r\nMinidump:         ";
+constexpr const char* NO_WRITER_NOTE = "\r\nMinidump:         none: dbghelp.dll could not be loaded\r\n";
+constexpr uint32_t RICHEST_TYPE = 0x00001864;   // indirect memory, memory info, thread info, unloaded modules, handles
+constexpr uint32_t COMMENT_STREAM = 10;
+constexpr uint32_t MEMORY_INFO_LIST_STREAM = 16;
+constexpr uint32_t MEMORY_INFO_HEADER = 16;
+constexpr uint32_t MEMORY_INFO_ENTRY = 48;          // base, allocation base and protection, size, state...
+
+// The streams that a dump type asks for, by the flag that asks and the name that the note gives.
+struct AskedStream {
+    uint32_t    dwTypeFlag;   // 0: every type
+    uint32_t    dwStream;
+    const char* szName;
+};
+const AskedStream ASKED_STREAMS[] = {
+    { 0, COMMENT_STREAM, "the text of errordump.txt as comment" },
+    { 0x00000800, MEMORY_INFO_LIST_STREAM, "full memory information" },
+    { 0x00001000, 17, "thread information" },
+    { 0x00000020, 14, "unloaded modules" },
+    { 0x00000004, 12, "handle data" },
+};
+
+// A case whose dump writer refuses types, and the type that it must end up with.
+struct TypeCase {
+    const char* szCase;
+    uint32_t    dwType;
+};
+const TypeCase TYPE_CASES[] = {
+    { "dump.richer_types_refused", 0x00000800 },
+};
+
+uint32_t ExpectedType(const std::string& sName)
+{
+    for (const TypeCase& c : TYPE_CASES)
+        if (sName == c.szCase)
+            return c.dwType;
+    return RICHEST_TYPE;
+}
+
+std::string Hex(uint64_t qwValue)
+{
+    char sz[24];
+    snprintf(sz, sizeof sz, "0x%08llX", static_cast<unsigned long long>(qwValue));
+    return sz;
+}
+
+// The memory information list: its header, entries in ascending order that do not overlap, and one
+// that holds the exception's address.
+void CheckMemoryInfo(const std::string& sDump, std::vector<std::string>& failures)
+{
+    std::string sList;
+    if (!ReadDumpStream(sDump, MEMORY_INFO_LIST_STREAM, sList)) {
+        failures.push_back("the dump has no memory information list");
+        return;
+    }
+    uint32_t dwHeader = 0;
+    uint32_t dwEntry = 0;
+    uint64_t qwCount = 0;
+    if (sList.size() >= MEMORY_INFO_HEADER) {
+        memcpy(&dwHeader, sList.data(), 4);
+        memcpy(&dwEntry, sList.data() + 4, 4);
+        memcpy(&qwCount, sList.data() + 8, 8);
+    }
+    if (dwHeader != MEMORY_INFO_HEADER || dwEntry != MEMORY_INFO_ENTRY || qwCount == 0 ||
+        sList.size() != MEMORY_INFO_HEADER + qwCount * MEMORY_INFO_ENTRY) {
+        failures.push_back("the memory information list's header or size is wrong");
+        return;
+    }
+    MinidumpFacts facts;
+    std::string sError;
+    const bool bFacts = ReadMinidump(sDump, facts, sError);
+    bool bHoldsException = false;
+    uint64_t qwEnd = 0;
+    for (uint64_t i = 0; i < qwCount; ++i) {
+        uint64_t qwBase;
+        uint64_t qwSize;
+        memcpy(&qwBase, sList.data() + MEMORY_INFO_HEADER + i * MEMORY_INFO_ENTRY, 8);
+        memcpy(&qwSize, sList.data() + MEMORY_INFO_HEADER + i * MEMORY_INFO_ENTRY + 24, 8);
+        if (qwBase < qwEnd || qwSize == 0) {
+            failures.push_back("the memory information list's region at " + Hex(qwBase) + " is out of order or empty");
+            return;
+        }
+        qwEnd = qwBase + qwSize;
+        bHoldsException = bHoldsException || (bFacts && facts.qwExceptionAddress - qwBase < qwSize);
+    }
+    if (!bHoldsException)
+        failures.push_back("no region of the memory information list holds the exception's address");
+}
+
+// The note's type is the one expected, and its "Left out" line names exactly the asked-for streams
+// that the dump lacks.
+void CheckNote(const std::string& sName, const std::string& sNote, const std::string& sDump,
+               std::vector<std::string>& failures)
+{
+    static const std::regex NOTE(
+        "\r\nMinidump:         errordump\\.dmp, type 0x([0-9A-F]{8}): threads, stacks, modules, exception[^\r\n]*\r\n"
+        "(  Left out:       ([^\r\n]*) \\(dbghelp\\.dll did not write them\\)\r\n)?"
+        "(  Added:          full memory information, from scmcrash's own walk of the address space\r\n)?");
+    std::smatch match;
+    if (!std::regex_match(sNote, match, NOTE)) {
+        failures.push_back("the dump's note is not of the expected form: \"" + sNote + "\"");
+        return;
+    }
+    const uint32_t dwType = static_cast<uint32_t>(strtoul(match[1].str().c_str(), nullptr, 16));
+    if (dwType != ExpectedType(sName))
+        failures.push_back("the note names type " + Hex(dwType) + ", expected " + Hex(ExpectedType(sName)));
+    const std::string sLeftOut = ", " + match[3].str() + ",";
+    for (const AskedStream& stream : ASKED_STREAMS) {
+        if ((stream.dwTypeFlag & dwType) != stream.dwTypeFlag)
+            continue;
+        std::string sBytes;
+        const bool bPresent = ReadDumpStream(sDump, stream.dwStream, sBytes);
+        const bool bNamed = sLeftOut.find(", " + std::string(stream.szName) + ",") != std::string::npos;
+        if (bPresent == bNamed)
+            failures.push_back(std::string("the note ") + (bNamed ? "names" : "does not name") + " \"" + stream.szName +
+                               "\" as left out, and the dump " + (bPresent ? "has" : "lacks") + " it");
+    }
+}
+
+} // namespace
+
+std::vector<std::string> CheckDumpContent(const std::string& sName, const CrashFiles& files)
+{
+    std::vector<std::string> failures;
+    if (files.report != CrashFiles::Report::PLAIN_FILE)
+        return failures;
+    const std::string& sFile = files.sReport;
+    if (sName.rfind(NO_DUMP_GROUP, 0) == 0) {
+        const size_t nNote = strlen(NO_WRITER_NOTE);
+        if (sFile.size() < nNote || sFile.compare(sFile.size() - nNote, nNote, NO_WRITER_NOTE) != 0)
+            failures.push_back("errordump.txt does not end with the note that dbghelp.dll could not be loaded");
+        return failures;
+    }
+    if (!files.bDump)
+        return failures;   // ExtendedChecks says so
+
+    const size_t nNote = sFile.rfind(NOTE_START);
+    if (nNote == std::string::npos) {
+        failures.push_back("errordump.txt has no note of the dump");
+        return failures;
+    }
+    CheckNote(sName, sFile.substr(nNote), files.sDump, failures);
+
+    std::string sComment;
+    if (!ReadDumpStream(files.sDump, COMMENT_STREAM, sComment))
+        failures.push_back("the dump has no comment stream");
+    else if (sComment != sFile.substr(0, nNote) + '\0')
+        failures.push_back("the dump's comment is not the text of errordump.txt before the note (" +
+                           std::to_string(sComment.size()) + " bytes, the text " + std::to_string(nNote) +
+                           " and its terminator)");
+    CheckMemoryInfo(files.sDump, failures);
+    return failures;
+}
