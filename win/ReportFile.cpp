@@ -24,6 +24,7 @@ NativePath g_folderFile;
 NativePath g_tempFile;
 char g_szTempFile[SAVE_PATH_SIZE];   // the temp folder's file as the box names it
 HANDLE g_hFile = INVALID_HANDLE_VALUE;
+wchar_t g_wszCreated[NT_PATH_CHARS];   // the file created, as a Win32 path
 
 // wszFolder ends in a backslash; the file name follows it.
 void MakeNativePath(const wchar_t* wszFolder, NativePath& path)
@@ -54,8 +55,12 @@ DWORD CreateAt(const NativePath& path)
     const NTSTATUS status = NtCreateFile(&g_hFile, GENERIC_WRITE | SYNCHRONIZE, &attributes, &io, nullptr,
                                          FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, FILE_OVERWRITE_IF,
                                          FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-    if (NT_SUCCESS(status))
+    if (NT_SUCCESS(status)) {
+        // "\??\" and "\\?\" name the same file, the first to the system, the second to Win32.
+        wcscpy(g_wszCreated, path.wszPath);
+        g_wszCreated[1] = L'\\';
         return 0;
+    }
     g_hFile = INVALID_HANDLE_VALUE;
     // As CreateFile reports it: a directory of the file's name denies access.
     return status == STATUS_IS_DIRECTORY ? ERROR_ACCESS_DENIED : RtlNtStatusToDosError(status);
@@ -105,4 +110,9 @@ void CloseReportFile()
     if (g_hFile != INVALID_HANDLE_VALUE)
         CloseHandle(g_hFile);
     g_hFile = INVALID_HANDLE_VALUE;
+}
+
+const wchar_t* ReportFilePath()
+{
+    return g_wszCreated;
 }

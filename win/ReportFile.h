@@ -16,3 +16,6 @@ SaveOutcome OpenReportFile();
 void AppendToReportFile(const char* szText);
 
 void CloseReportFile();
+
+// The file that OpenReportFile created, as a Win32 path; empty when it created none.
+const wchar_t* ReportFilePath();
