@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/ScriptSnapshot.h"
+#include "core/CrashDetail.h"
 #include "host/HostContract.h"
 
 constexpr size_t MAX_MODULES       = 256;       // modules kept; more are counted, not listed
@@ -88,4 +89,6 @@ struct CrashSnapshot {
     StackFrame aFrames[MAX_STACK_FRAMES];
     size_t     nStackWords;       // words of the dump that could be read from ESP
     uint32_t   adwStackWords[STACK_DUMP_WORDS];
+
+    CrashDetail detail;           // exception, registers, code, patched host code, memory
 };

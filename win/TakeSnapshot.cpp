@@ -5,6 +5,7 @@
 #include "core/CallBytes.h"
 #include "core/Modules.h"
 #include "core/VersionResource.h"
+#include "core/WideDivision.h"
 #include "win/CheckedRead.h"
 #include "win/NtLayout.h"
 
@@ -225,7 +226,8 @@ void TakeCrashTime(CrashSnapshot& snap)
         const uint64_t qwCreation = (uint64_t{ ftCreation.dwHighDateTime } << 32) | ftCreation.dwLowDateTime;
         const uint64_t qwNow = (uint64_t{ ftNow.dwHighDateTime } << 32) | ftNow.dwLowDateTime;
         snap.bHaveUptime = qwNow >= qwCreation;
-        snap.qwUptimeMs = (qwNow - qwCreation) / 10000;   // file times count 100 ns
+        uint16_t wRest;
+        snap.qwUptimeMs = DivideWide(qwNow - qwCreation, 10000, wRest);   // file times count 100 ns
     }
 }
 

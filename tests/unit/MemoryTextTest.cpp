@@ -1,0 +1,54 @@
+// The memory part: the address space's figures in MiB, the walk cut short, large address awareness.
+#include <gtest/gtest.h>
+
+#include "core/MemoryText.h"
+#include "TestSnapshots.h"
+
+namespace {
+
+std::unique_ptr<CrashSnapshot> MemorySnapshot()
+{
+    std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
+    MemoryFacts& memory = pSnap->detail.memory;
+    memory.bHaveWalk = true;
+    memory.qwTotal = 0x7FFE0000;        // 2047.875 MiB
+    memory.qwFree = 0x0CCCD000;         // 204.8 MiB and a little
+    memory.qwLargestFree = 0x00100000;  // exactly 1 MiB
+    memory.dwLargestFreeBase = 0x3F000000;
+    memory.qwPrivate = 0x000FFFFF;      // one byte short of 1 MiB: rounded down
+    memory.bHaveLargeAddressAware = true;
+    return pSnap;
+}
+
+TEST(ComposeMemory, TheFiguresInMebibytes)
+{
+    EXPECT_EQ(ComposePart(ComposeMemory, *MemorySnapshot()),
+              "\r\n"
+              "Memory\r\n"
+              "  Address space:  204.8 MiB free of 2047.8 MiB\r\n"
+              "  Largest free:   1.0 MiB at 0x3F000000\r\n"
+              "  Private bytes:  0.9 MiB (heaps, stacks, allocations)\r\n"
+              "  Large address:  not aware: the game can use 2 GiB at most\r\n");
+}
+
+TEST(ComposeMemory, WhatCouldNotBeTaken)
+{
+    std::unique_ptr<CrashSnapshot> pSnap = MemorySnapshot();
+    pSnap->detail.memory.qwTotal = 0xFFFE0000;
+    pSnap->detail.memory.bWalkCut = true;
+    pSnap->detail.memory.bLargeAddressAware = true;
+    std::vector<std::string> vstrLines = PartLines(ComposePart(ComposeMemory, *pSnap));
+    ASSERT_EQ(vstrLines.size(), 7u);
+    EXPECT_EQ(vstrLines[2], "  Address space:  204.8 MiB free of 4095.8 MiB");
+    EXPECT_EQ(vstrLines[5], "  (the walk ended early: the figures cover the lower part)");
+    EXPECT_EQ(vstrLines[6], "  Large address:  aware: the game may use more than 2 GiB");
+
+    pSnap->detail.memory.bHaveWalk = false;
+    pSnap->detail.memory.bHaveLargeAddressAware = false;
+    vstrLines = PartLines(ComposePart(ComposeMemory, *pSnap));
+    ASSERT_EQ(vstrLines.size(), 4u);
+    EXPECT_EQ(vstrLines[2], "  Address space:  could not be walked");
+    EXPECT_EQ(vstrLines[3], "  Large address:  unknown: the executable's header is unreadable");
+}
+
+} // namespace
