@@ -104,17 +104,15 @@ struct PatchedCode {
 struct MemoryFacts {
     bool     bHaveWalk;
     bool     bWalkCut;          // the walk's bound of regions was reached
-    uint64_t qwTotal;           // from the lowest to the highest address a program may use
-    uint64_t qwFree;
-    uint64_t qwLargestFree;
+    uint32_t dwTotal;           // from the lowest to the highest address a program may use
+    uint32_t dwFree;
+    uint32_t dwLargestFree;
     uint32_t dwLargestFreeBase;
-    uint64_t qwPrivate;         // committed private memory: heaps, stacks, allocations
-    bool     bHaveLargeAddressAware;
-    bool     bLargeAddressAware;
+    uint32_t dwPrivate;         // committed private memory: heaps, stacks, allocations
 };
 
 struct CrashDetail {
-    uint32_t       dwImageBase;               // the host executable's, from the process block
+    uint32_t       dwImageBase;               // the host executable's, from the process block (TakeCrashSnapshot)
     char           szWindowsFolder[FOLDER_SIZE];
     ExceptionFacts exception;
     RegisterFacts  registers;

@@ -26,37 +26,24 @@ Culprit ChooseCulprit(const CrashSnapshot& snap)
     for (size_t i = 0; i < snap.nFrames; ++i)
         if (const ModuleEntry* pModule = CandidateAt(snap, snap.aFrames[i].dwValue))
             return { CulpritReason::CALL_STACK, pModule, snap.aFrames[i].dwValue };
-    const ModuleEntry* pHost = nullptr;
-    for (size_t i = 0; i < snap.nModules && snap.host.bHaveExe; ++i)
-        if (snap.aModules[i].dwBase == snap.detail.dwImageBase)
-            pHost = &snap.aModules[i];
-    return { CulpritReason::HOST, pHost, 0 };
+    return { CulpritReason::HOST,
+             snap.host.bHaveExe ? FindModule(snap.aModules, snap.nModules, snap.detail.dwImageBase) : nullptr, 0 };
 }
 
 void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap)
 {
+    // In the order of CulpritReason.
+    static const char* const s_aszReasons[] = { "the fault is in its code", "it patched the game's code at the fault",
+                                                "the first mod in the call stack" };
     const Culprit culprit = ChooseCulprit(snap);
     if (culprit.reason == CulpritReason::HOST) {
-        Line(sink, "Likely culprit:   %s, the game's own code: it usually fails on bad data from a script or mod",
+        Line(sink, "Likely culprit:   %s, the game's own code: it often fails on bad data from a script or mod",
              culprit.pModule != nullptr ? culprit.pModule->szName : "the executable");
-        Line(sink, "Advice:           remove the mods and scripts added last, one at a time, until the crash ends");
+        Line(sink, "Advice:           remove the mods and scripts added last, one at a time");
         return;
     }
     const char* szName = culprit.pModule->szName;
-    const char* szKind = KindName(KindOf(*culprit.pModule, snap));
-    switch (culprit.reason) {
-    case CulpritReason::FAULTING_MODULE:
-        Line(sink, "Likely culprit:   %s (%s): the fault is in its code", szName, szKind);
-        break;
-    case CulpritReason::PATCHED_FAULT:
-        Line(sink, "Likely culprit:   %s (%s): it patched the game's code where the fault is", szName, szKind);
-        break;
-    case CulpritReason::CALL_STACK:
-        Line(sink, "Likely culprit:   %s (%s): the first mod in the call stack (0x%08X)",
-             szName, szKind, culprit.dwFrame);
-        break;
-    case CulpritReason::HOST:
-        break;
-    }
+    Line(sink, "Likely culprit:   %s (%s): %s", szName, KindName(KindOf(*culprit.pModule, snap)),
+         s_aszReasons[static_cast<size_t>(culprit.reason)]);
     Line(sink, "Advice:           update or remove %s first, and send this file to its author", szName);
 }

@@ -14,22 +14,22 @@ struct CodeMeaning {
 };
 
 const CodeMeaning g_meanings[] = {
-    { 0x80000003, "breakpoint: code stopped for a debugger" },
-    { ACCESS_VIOLATION, "access violation: a bad pointer, or memory already freed" },
-    { 0xC000001D, "illegal instruction: a jump into data or into damaged code" },
+    { 0x80000003, "breakpoint" },
+    { ACCESS_VIOLATION, "access violation: a bad or stale pointer" },
+    { 0xC000001D, "illegal instruction: a jump into data or damaged code" },
     { 0xC000008D, "x87 denormal operand" },
     { 0xC000008E, "x87 divide by zero" },
     { 0xC000008F, "x87 inexact result" },
     { 0xC0000090, "x87 invalid operation" },
     { 0xC0000091, "x87 overflow" },
-    { 0xC0000092, "x87 stack check: unbalanced loads and stores" },
+    { 0xC0000092, "x87 stack check" },
     { 0xC0000093, "x87 underflow" },
-    { 0xC0000094, "integer divide by zero: often a count that was 0" },
+    { 0xC0000094, "integer divide by zero" },
     { 0xC0000095, "integer overflow" },
-    { 0xC0000096, "privileged instruction: a jump into data or into damaged code" },
+    { 0xC0000096, "privileged instruction" },
     { 0xC00000FD, "stack overflow: often endless recursion" },
-    { 0xC0000374, "heap corruption: a block overrun or freed twice, often long before" },
-    { FAIL_FAST, "fail-fast: the program ended itself, as a security check failed" },
+    { 0xC0000374, "heap corruption: an overrun or a double free, often earlier" },
+    { FAIL_FAST, "fail-fast: a security check failed" },
     { CXX_EXCEPTION_CODE, "C++ exception (MSVC) that nothing caught" },
 };
 
@@ -45,7 +45,7 @@ const char* MeaningOf(uint32_t dwCode)
 void ComposeAccess(TextSink& sink, const CrashSnapshot& snap, const ExceptionFacts& e)
 {
     if (e.nParams < 2) {
-        Line(sink, "  Access:         not in the record");
+        Line(sink, "  Access:         unknown");
         return;
     }
     const char* szKind = e.adwParams[0] == 0 ? "reading" : e.adwParams[0] == 1 ? "writing"
@@ -67,7 +67,7 @@ void ComposeException(TextSink& sink, const CrashSnapshot& snap)
     EmptyLine(sink);
     Line(sink, "Exception");
     if (!e.bHave) {
-        Line(sink, "  Record:         could not be read");
+        Line(sink, "  Record:         unreadable");
         return;
     }
     Line(sink, "  Code:           0x%08X, %s", e.dwCode, MeaningOf(e.dwCode));
@@ -77,6 +77,4 @@ void ComposeException(TextSink& sink, const CrashSnapshot& snap)
         Line(sink, "  Thrown type:    %s", e.throwType == ThrowType::READ ? e.szThrowType : "unreadable");
     if (e.dwCode == FAIL_FAST && e.nParams >= 1)
         Line(sink, "  Fail-fast code: %u", e.adwParams[0]);
-    else if (e.dwCode == FAIL_FAST)
-        Line(sink, "  Fail-fast code: not in the record");
 }

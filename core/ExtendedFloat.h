@@ -1,15 +1,17 @@
-// The x87 registers' 80-bit extended values as text, from their bytes: exact decimal arithmetic on
-// integers, so that every runtime writes the same digits (none is asked to format a long double).
+// The x87 registers' 80-bit extended values as text. Each is rounded to the nearest single, the
+// type of the game's data, with integer arithmetic (no runtime is asked to convert a long double),
+// and written as the report writes singles.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t EXTENDED_DIGITS = 10;         // significant digits shown
-constexpr int    EXTENDED_SHOWN_EXPONENT = 1100; // beyond 2^±this only the power of two is shown
+// The single nearest to the 10 bytes (mantissa first, little-endian, then sign and exponent), ties
+// to even, as the x87 rounds; false, with no bits, for a value that has no single: a NaN keeps its
+// sign and is quiet, an infinity stays one, but a value beyond the single's range, or an encoding
+// that the x87 rejects, gives false.
+bool NearestSingle(const uint8_t* pbValue, uint32_t& dwBits);
 
-// Writes the 10 bytes (mantissa first, little-endian, then sign and exponent) as "%.10Lg" of the C
-// standard would: 10 significant digits, rounded to nearest with ties to even, trailing zeros
-// dropped, an exponent of at least two digits; "inf", "nan", "snan", and "invalid" for encodings
-// that the x87 rejects. Values too large or small for the decimal arithmetic show as a power of two.
+// The value as FormatSingle writes the nearest single, "invalid" for an encoding that the x87
+// rejects, and "beyond a single's range" for a value that has no single.
 void FormatExtended(char* pszBuf, size_t nSize, const uint8_t* pbValue);

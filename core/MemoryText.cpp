@@ -4,13 +4,13 @@
 
 namespace {
 
-constexpr uint64_t MEBIBYTE = 1024 * 1024;
+constexpr uint16_t LARGE_ADDRESS_AWARE = 0x0020;   // IMAGE_FILE_LARGE_ADDRESS_AWARE of the file header
 
-// MiB with one decimal, rounded down; a 32-bit address space has at most 40960 tenths of one.
-void MebibyteText(char* pszBuf, size_t nSize, uint64_t qwBytes)
+// MiB with one decimal, rounded down, from whole KiB: 32-bit arithmetic for any 32-bit figure.
+void MebibyteText(char* pszBuf, size_t nSize, uint32_t dwBytes)
 {
-    const unsigned nTenths = static_cast<unsigned>(qwBytes * 10 / MEBIBYTE);
-    FormatText(pszBuf, nSize, "%u.%u MiB", nTenths / 10, nTenths % 10);
+    const uint32_t dwTenths = (dwBytes >> 10) * 10 >> 10;
+    FormatText(pszBuf, nSize, "%u.%u MiB", dwTenths / 10, dwTenths % 10);
 }
 
 } // namespace
@@ -24,20 +24,20 @@ void ComposeMemory(TextSink& sink, const CrashSnapshot& snap)
         Line(sink, "  Address space:  could not be walked");
     } else {
         char szTotal[32], szFree[32], szLargest[32], szPrivate[32];
-        MebibyteText(szTotal, sizeof szTotal, memory.qwTotal);
-        MebibyteText(szFree, sizeof szFree, memory.qwFree);
-        MebibyteText(szLargest, sizeof szLargest, memory.qwLargestFree);
-        MebibyteText(szPrivate, sizeof szPrivate, memory.qwPrivate);
+        MebibyteText(szTotal, sizeof szTotal, memory.dwTotal);
+        MebibyteText(szFree, sizeof szFree, memory.dwFree);
+        MebibyteText(szLargest, sizeof szLargest, memory.dwLargestFree);
+        MebibyteText(szPrivate, sizeof szPrivate, memory.dwPrivate);
         Line(sink, "  Address space:  %s free of %s", szFree, szTotal);
         Line(sink, "  Largest free:   %s at 0x%08X", szLargest, memory.dwLargestFreeBase);
-        Line(sink, "  Private bytes:  %s (heaps, stacks, allocations)", szPrivate);
+        Line(sink, "  Private bytes:  %s", szPrivate);
         if (memory.bWalkCut)
-            Line(sink, "  (the walk ended early: the figures cover the lower part)");
+            Line(sink, "  (the walk ended early)");
     }
-    if (!memory.bHaveLargeAddressAware)
-        Line(sink, "  Large address:  unknown: the executable's header is unreadable");
-    else if (memory.bLargeAddressAware)
-        Line(sink, "  Large address:  aware: the game may use more than 2 GiB");
+    if (!snap.host.bHaveHeader)
+        Line(sink, "  Large address:  unknown");
+    else if ((snap.host.wCharacteristics & LARGE_ADDRESS_AWARE) != 0)
+        Line(sink, "  Large address:  aware");
     else
-        Line(sink, "  Large address:  not aware: the game can use 2 GiB at most");
+        Line(sink, "  Large address:  not aware: 2 GiB at most");
 }

@@ -6,21 +6,12 @@
 
 namespace {
 
-char Lower(char ch)
+// Whether the name ends in ".asi", in any case.
+bool IsAsi(const char* szName)
 {
-    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
-bool EndsWithNoCase(const char* sz, const char* szEnd)
-{
-    const size_t n = strlen(sz);
-    const size_t nEnd = strlen(szEnd);
-    if (n < nEnd)
-        return false;
-    for (size_t i = 0; i < nEnd; ++i)
-        if (Lower(sz[n - nEnd + i]) != Lower(szEnd[i]))
-            return false;
-    return true;
+    const size_t n = strlen(szName);
+    return n >= 4 && szName[n - 4] == '.' && (szName[n - 3] | 0x20) == 'a' && (szName[n - 2] | 0x20) == 's' &&
+           (szName[n - 1] | 0x20) == 'i';
 }
 
 // A relative name that starts with the folder and a separator.
@@ -38,7 +29,7 @@ ModuleKind KindOf(const ModuleEntry& module, const CrashSnapshot& snap)
     if (snap.detail.szWindowsFolder[0] != '\0' && InFolder(module.szName, snap.detail.szWindowsFolder))
         return ModuleKind::SYSTEM;
     // A full path here lies outside the game folder: only a relative one can be below scripts\.
-    if (EndsWithNoCase(module.szName, ".asi") || InFolder(module.szName, "scripts") || InFolder(module.szName, "plugins"))
+    if (IsAsi(module.szName) || InFolder(module.szName, "scripts") || InFolder(module.szName, "plugins"))
         return ModuleKind::PLUGIN;
     return ModuleKind::OTHER;
 }

@@ -27,7 +27,7 @@ const JumpForm g_jumpForms[] = {
 };
 
 // In the order of PatchState.
-const char* const g_aszStates[] = { "as in the file", "patched", "no bytes of it in the file", "unreadable" };
+const char g_aszStates[][16] = { "as in the file", "patched", "not in the file", "unreadable" };
 
 uint32_t Word32(const uint8_t* pb)
 {
@@ -63,35 +63,22 @@ const char* JumpWords(JumpKind kind)
     return "";
 }
 
-void BytesText(char* pszBuf, size_t nSize, const uint8_t* pb, size_t nBytes)
-{
-    pszBuf[0] = '\0';
-    for (size_t i = 0; i < nBytes; ++i) {
-        const size_t nLength = strlen(pszBuf);
-        FormatText(pszBuf + nLength, nSize - nLength, "%s%02X", i == 0 ? "" : " ", pb[i]);
-    }
-}
-
 void ComposeDifference(TextSink& sink, const CrashSnapshot& snap, const PatchCheck& check)
 {
     const uint32_t dwFirst = check.dwStart + static_cast<uint32_t>(check.nFirst);
     const uint32_t dwLast = check.dwStart + static_cast<uint32_t>(check.nLast);
-    char szMemory[PATCH_WINDOW * 3 + 1];
-    char szFile[PATCH_WINDOW * 3 + 1];
-    BytesText(szMemory, sizeof szMemory, check.abMemory + check.nFirst, check.nLast - check.nFirst + 1);
-    BytesText(szFile, sizeof szFile, check.abFile + check.nFirst, check.nLast - check.nFirst + 1);
-    Line(sink, "    0x%08X to 0x%08X: %s in memory, %s in the file", dwFirst, dwLast, szMemory, szFile);
+    Line(sink, "    0x%08X to 0x%08X differ from the file", dwFirst, dwLast);
     if (IsOwnSitePatch(snap, dwFirst, dwLast)) {
-        Line(sink, "    scmcrash's own patch of the script-command site");
+        Line(sink, "    scmcrash's own patch of the script site");
         return;
     }
     const JumpFound& jump = check.jump;
     if (jump.kind == JumpKind::NONE) {
-        Line(sink, "    no jump or call in these bytes");
+        Line(sink, "    no jump or call");
         return;
     }
     if (!jump.bHaveTarget) {
-        Line(sink, "    %s at 0x%08X, its pointer 0x%08X unreadable", JumpWords(jump.kind), jump.dwAt, jump.dwPointer);
+        Line(sink, "    %s at 0x%08X, pointer 0x%08X unreadable", JumpWords(jump.kind), jump.dwAt, jump.dwPointer);
         return;
     }
     char szWhere[LINE_SIZE / 2];
@@ -152,16 +139,16 @@ void ComposePatchedCode(TextSink& sink, const CrashSnapshot& snap)
 {
     const PatchedCode& patched = snap.detail.patched;
     EmptyLine(sink);
-    Line(sink, "Patched host code (the fault address and the host's frames against its file)");
+    Line(sink, "Patched host code (against the executable's file)");
     switch (patched.exeFile) {
     case ExeFile::NOT_NEEDED:
-        Line(sink, "  Not compared:   no fault address or frame in the executable");
+        Line(sink, "  Not compared:   no address in the executable");
         return;
     case ExeFile::UNREADABLE:
-        Line(sink, "  Not compared:   the executable's file could not be read");
+        Line(sink, "  Not compared:   its file could not be read");
         return;
     case ExeFile::RELOCATED:
-        Line(sink, "  Not compared:   relocated from 0x%08X to 0x%08X, which alone changes its bytes", patched.dwFileBase,
+        Line(sink, "  Not compared:   relocated from 0x%08X to 0x%08X", patched.dwFileBase,
              snap.detail.dwImageBase);
         return;
     case ExeFile::COMPARED:

@@ -8,29 +8,12 @@
 
 namespace {
 
-struct FlagBit {
-    uint32_t    dwMask;
-    const char* szName;
-};
-
-// In the order of their bits.
-const FlagBit g_flagBits[] = {
-    { 0x00000001, "CF" }, { 0x00000004, "PF" }, { 0x00000010, "AF" }, { 0x00000040, "ZF" },
-    { 0x00000080, "SF" }, { 0x00000100, "TF" }, { 0x00000200, "IF" }, { 0x00000400, "DF" },
-    { 0x00000800, "OF" }, { 0x00004000, "NT" }, { 0x00010000, "RF" }, { 0x00020000, "VM" },
-    { 0x00040000, "AC" }, { 0x00080000, "VIF" }, { 0x00100000, "VIP" }, { 0x00200000, "ID" },
-};
-constexpr uint32_t IOPL_SHIFT = 12;
-
-const char* const g_aszGeneral[] = { "EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "ESP", "EIP" };
-const char* const g_aszTags[] = { "valid", "zero", "special", "empty" };
+// The flags' names by bit, "" for the bits that have none; I/O privilege bits 12 and 13 too.
+const char g_aszFlagNames[][4] = { "CF", "", "PF", "", "AF", "", "ZF", "SF", "TF", "IF", "DF",
+                                   "OF", "", "", "NT", "", "RF", "VM", "AC", "VIF", "VIP", "ID" };
+// Arrays of characters rather than pointers: no relocation for each name in the plugin.
+const char g_aszGeneral[][4] = { "EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "ESP", "EIP" };
 static_assert(sizeof g_aszGeneral / sizeof g_aszGeneral[0] == sizeof RegisterFacts{}.adwGeneral / sizeof(uint32_t));
-
-void Append(char* pszBuf, size_t nSize, const char* szText)
-{
-    const size_t nLength = strlen(pszBuf);
-    FormatText(pszBuf + nLength, nSize - nLength, "%s%s", nLength == 0 ? "" : " ", szText);
-}
 
 void ComposePointers(TextSink& sink, const CrashSnapshot& snap, const RegisterFacts& regs)
 {
@@ -44,15 +27,15 @@ void ComposePointers(TextSink& sink, const CrashSnapshot& snap, const RegisterFa
         bAny = true;
     }
     if (!bAny)
-        Line(sink, "  (no register points into a module)");
+        Line(sink, "  (none points into a module)");
 }
 
 void ComposeX87(TextSink& sink, const X87State& x87)
 {
     const unsigned nTop = (x87.wStatus >> 11) & 7;
-    Line(sink, "  x87:            control 0x%04X, status 0x%04X (top %u), tag 0x%04X", x87.wControl, x87.wStatus, nTop,
-         x87.wTag);
+    Line(sink, "  x87:            control %04X, status %04X (top %u), tag %04X", x87.wControl, x87.wStatus, nTop, x87.wTag);
     for (unsigned i = 0; i < X87_REGISTERS; ++i) {
+        // The tag of the physical register that is STi: 3 is empty.
         const unsigned nTag = (x87.wTag >> (2 * ((nTop + i) % X87_REGISTERS))) & 3;
         if (nTag == 3) {
             Line(sink, "  ST%u:            empty", i);
@@ -60,7 +43,7 @@ void ComposeX87(TextSink& sink, const X87State& x87)
         }
         char szValue[64];
         FormatExtended(szValue, sizeof szValue, x87.abStack[i]);
-        Line(sink, "  ST%u:            %s (%s)", i, szValue, g_aszTags[nTag]);
+        Line(sink, "  ST%u:            %s", i, szValue);
     }
 }
 
@@ -69,15 +52,10 @@ void ComposeX87(TextSink& sink, const X87State& x87)
 void FlagNames(char* pszBuf, size_t nSize, uint32_t dwEflags)
 {
     pszBuf[0] = '\0';
-    for (const FlagBit& flag : g_flagBits) {
-        if ((dwEflags & flag.dwMask) != 0)
-            Append(pszBuf, nSize, flag.szName);
-        // IOPL sits between OF and NT, in bit order.
-        if (flag.dwMask == 0x00000800 && ((dwEflags >> IOPL_SHIFT) & 3) != 0) {
-            char szIopl[8];
-            FormatText(szIopl, sizeof szIopl, "IOPL=%u", (dwEflags >> IOPL_SHIFT) & 3);
-            Append(pszBuf, nSize, szIopl);
-        }
+    for (size_t i = 0; i < sizeof g_aszFlagNames / sizeof g_aszFlagNames[0]; ++i) {
+        const size_t nLength = strlen(pszBuf);
+        if ((dwEflags >> i & 1) != 0 && g_aszFlagNames[i][0] != '\0')
+            FormatText(pszBuf + nLength, nSize - nLength, "%s%s", nLength == 0 ? "" : " ", g_aszFlagNames[i]);
     }
 }
 
@@ -85,7 +63,7 @@ void ComposeRegisters(TextSink& sink, const CrashSnapshot& snap)
 {
     const RegisterFacts& regs = snap.detail.registers;
     EmptyLine(sink);
-    Line(sink, "Registers (those into a module, flags, segments, x87, SSE)");
+    Line(sink, "Registers, annotated");
     ComposePointers(sink, snap, regs);
 
     char szFlags[96];
@@ -93,8 +71,8 @@ void ComposeRegisters(TextSink& sink, const CrashSnapshot& snap)
     Line(sink, "  EFLAGS:         0x%08X (%s)", regs.dwEflags, szFlags[0] != '\0' ? szFlags : "none set");
 
     const uint16_t* pw = regs.awSegments;
-    Line(sink, "  Segments:       CS 0x%04X  DS 0x%04X  ES 0x%04X  FS 0x%04X  GS 0x%04X  SS 0x%04X", pw[0], pw[1], pw[2],
-         pw[3], pw[4], pw[5]);
+    Line(sink, "  Segments:       CS %04X DS %04X ES %04X FS %04X GS %04X SS %04X", pw[0], pw[1], pw[2], pw[3], pw[4],
+         pw[5]);
 
     if (regs.bHaveX87)
         ComposeX87(sink, regs.x87);

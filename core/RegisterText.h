@@ -7,8 +7,8 @@
 
 #include "core/SectionText.h"
 
-// The names of the set flags of EFLAGS, lowest bit first, each followed by a space but the last;
-// IOPL shows as IOPL=n when it is not 0.
+// The names of the set flags of EFLAGS, lowest bit first, one space between; the I/O privilege
+// level, 0 for every program, is left out.
 void FlagNames(char* pszBuf, size_t nSize, uint32_t dwEflags);
 
 void ComposeRegisters(TextSink& sink, const CrashSnapshot& snap);

@@ -39,6 +39,7 @@ struct HostBuild {
     bool     bHaveHeader;      // its PE header could be read
     uint32_t dwImageSize;
     uint32_t dwTimeStamp;      // seconds since 1970-01-01 UTC, as the linker wrote it
+    uint16_t wCharacteristics; // of the file header: large-address-awareness among them
     bool     bHaveVersion;     // a version resource with fixed file information
     uint16_t awVersion[4];     // major, minor, build, revision
     SiteRecord site;

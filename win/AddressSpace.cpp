@@ -10,44 +10,36 @@ constexpr size_t MAX_REGIONS = 65536;   // a heavily modded game has some thousa
 
 } // namespace
 
-void TakeMemoryFacts(MemoryFacts& memory, uint32_t dwImageBase)
+void TakeMemoryFacts(MemoryFacts& memory)
 {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
-    const uint64_t qwLowest = reinterpret_cast<uintptr_t>(info.lpMinimumApplicationAddress);
-    const uint64_t qwEnd = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(info.lpMaximumApplicationAddress)) + 1;
-    memory.qwTotal = qwEnd - qwLowest;
+    const uint32_t dwLowest = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.lpMinimumApplicationAddress));
+    const uint32_t dwHighest = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.lpMaximumApplicationAddress));
+    memory.dwTotal = dwHighest - dwLowest + 1;
 
-    uint64_t qwAt = qwLowest;
+    // Region by region, each clipped to the highest address; the last may end at 2^32, where the
+    // next address wraps to 0.
+    uint32_t dwAt = dwLowest;
     size_t nRegions = 0;
-    for (; qwAt < qwEnd && nRegions < MAX_REGIONS; ++nRegions) {
+    for (; dwAt != 0 && dwAt <= dwHighest && nRegions < MAX_REGIONS; ++nRegions) {
         MEMORY_BASIC_INFORMATION mbi;
-        if (VirtualQuery(AddressPointer(static_cast<uint32_t>(qwAt)), &mbi, sizeof mbi) == 0)
+        if (VirtualQuery(AddressPointer(dwAt), &mbi, sizeof mbi) == 0)
             break;
-        const uint64_t qwBase = reinterpret_cast<uintptr_t>(mbi.BaseAddress);
-        const uint64_t qwRegionEnd = qwBase + mbi.RegionSize < qwEnd ? qwBase + mbi.RegionSize : qwEnd;
-        if (qwRegionEnd <= qwAt)
-            break;
-        const uint64_t qwSize = qwRegionEnd - qwAt;
+        const uint32_t dwRegionLast = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mbi.BaseAddress) + mbi.RegionSize - 1);
+        const uint32_t dwLast = dwRegionLast < dwHighest ? dwRegionLast : dwHighest;
+        const uint32_t dwSize = dwLast - dwAt + 1;
         if (mbi.State == MEM_FREE) {
-            memory.qwFree += qwSize;
-            if (qwSize > memory.qwLargestFree) {
-                memory.qwLargestFree = qwSize;
-                memory.dwLargestFreeBase = static_cast<uint32_t>(qwAt);
+            memory.dwFree += dwSize;
+            if (dwSize > memory.dwLargestFree) {
+                memory.dwLargestFree = dwSize;
+                memory.dwLargestFreeBase = dwAt;
             }
         } else if (mbi.State == MEM_COMMIT && mbi.Type == MEM_PRIVATE) {
-            memory.qwPrivate += qwSize;
+            memory.dwPrivate += dwSize;
         }
-        qwAt = qwRegionEnd;
+        dwAt = dwLast + 1;
     }
     memory.bHaveWalk = nRegions > 0;
-    memory.bWalkCut = qwAt < qwEnd;
-
-    IMAGE_DOS_HEADER dos;
-    IMAGE_FILE_HEADER file;
-    if (ReadStruct(dwImageBase, dos) && dos.e_magic == IMAGE_DOS_SIGNATURE &&
-        ReadStruct(dwImageBase + static_cast<uint32_t>(dos.e_lfanew) + sizeof(DWORD), file)) {
-        memory.bHaveLargeAddressAware = true;
-        memory.bLargeAddressAware = (file.Characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE) != 0;
-    }
+    memory.bWalkCut = dwAt != 0 && dwAt <= dwHighest;
 }

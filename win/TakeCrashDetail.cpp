@@ -4,18 +4,15 @@
 #include "win/AddressSpace.h"
 #include "win/CheckedRead.h"
 #include "win/HostCodeFile.h"
-#include "win/NtLayout.h"
 #include "win/ThrowType.h"
 
 namespace {
 
 constexpr DWORD FXSAVE_MXCSR = 24;   // offset of MXCSR in the FXSAVE image of ExtendedRegisters
 
-void TakeException(ExceptionFacts& exception, const EXCEPTION_RECORD* pRecord)
+// The record and the context come from the platform's dispatch: they are read as they are.
+void TakeException(ExceptionFacts& exception, const EXCEPTION_RECORD& record)
 {
-    EXCEPTION_RECORD record;
-    if (!ReadStruct(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pRecord)), record))
-        return;
     exception.bHave = true;
     exception.dwCode = record.ExceptionCode;
     exception.nParams = record.NumberParameters < MAX_EXCEPTION_PARAMS ? record.NumberParameters : MAX_EXCEPTION_PARAMS;
@@ -27,16 +24,24 @@ void TakeException(ExceptionFacts& exception, const EXCEPTION_RECORD* pRecord)
 
 void TakeRegisters(RegisterFacts& regs, const CONTEXT& context)
 {
-    const uint32_t adwGeneral[] = { context.Eax, context.Ebx, context.Ecx, context.Edx, context.Esi,
-                                    context.Edi, context.Ebp, context.Esp, context.Eip };
-    static_assert(sizeof adwGeneral == sizeof regs.adwGeneral);
-    memcpy(regs.adwGeneral, adwGeneral, sizeof adwGeneral);
+    uint32_t* pdw = regs.adwGeneral;
+    pdw[0] = context.Eax;
+    pdw[1] = context.Ebx;
+    pdw[2] = context.Ecx;
+    pdw[3] = context.Edx;
+    pdw[4] = context.Esi;
+    pdw[5] = context.Edi;
+    pdw[6] = context.Ebp;
+    pdw[7] = context.Esp;
+    pdw[8] = context.Eip;
     regs.dwEflags = context.EFlags;
-    const uint16_t awSegments[] = { static_cast<uint16_t>(context.SegCs), static_cast<uint16_t>(context.SegDs),
-                                    static_cast<uint16_t>(context.SegEs), static_cast<uint16_t>(context.SegFs),
-                                    static_cast<uint16_t>(context.SegGs), static_cast<uint16_t>(context.SegSs) };
-    static_assert(sizeof awSegments == sizeof regs.awSegments);
-    memcpy(regs.awSegments, awSegments, sizeof awSegments);
+    uint16_t* pw = regs.awSegments;
+    pw[0] = static_cast<uint16_t>(context.SegCs);
+    pw[1] = static_cast<uint16_t>(context.SegDs);
+    pw[2] = static_cast<uint16_t>(context.SegEs);
+    pw[3] = static_cast<uint16_t>(context.SegFs);
+    pw[4] = static_cast<uint16_t>(context.SegGs);
+    pw[5] = static_cast<uint16_t>(context.SegSs);
 
     regs.bHaveX87 = (context.ContextFlags & CONTEXT_FLOATING_POINT) == CONTEXT_FLOATING_POINT;
     regs.x87.wControl = static_cast<uint16_t>(context.FloatSave.ControlWord);
@@ -60,16 +65,13 @@ void TakeCodeAroundEip(CodeAroundEip& code, uint32_t dwEip)
 void TakeCrashDetail(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionInfo)
 {
     CrashDetail& detail = snap.detail;
-    uint32_t dwPeb;
-    if (ReadStruct(CurrentThreadBlock() + TEB_PEB, dwPeb))
-        ReadStruct(dwPeb + PEB_IMAGE_BASE, detail.dwImageBase);
     const UINT nFolder = GetWindowsDirectoryA(detail.szWindowsFolder, FOLDER_SIZE);
     if (nFolder == 0 || nFolder >= FOLDER_SIZE)
         detail.szWindowsFolder[0] = '\0';
 
-    TakeException(detail.exception, exceptionInfo.ExceptionRecord);
+    TakeException(detail.exception, *exceptionInfo.ExceptionRecord);
     TakeRegisters(detail.registers, *exceptionInfo.ContextRecord);
     TakeCodeAroundEip(detail.code, snap.dwEip);
     TakePatchedCode(snap);
-    TakeMemoryFacts(detail.memory, detail.dwImageBase);
+    TakeMemoryFacts(detail.memory);
 }

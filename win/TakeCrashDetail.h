@@ -6,5 +6,5 @@
 
 #include "core/Snapshot.h"
 
-// After TakeCrashSnapshot, whose modules and frames it uses.
+// After TakeCrashSnapshot, whose modules, frames and image base it uses.
 void TakeCrashDetail(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionInfo);

@@ -159,6 +159,7 @@ void TakeHostHeader(HostBuild& host, uint32_t dwImageBase)
     host.bHaveHeader = true;
     host.dwImageSize = nt.OptionalHeader.SizeOfImage;
     host.dwTimeStamp = nt.FileHeader.TimeDateStamp;
+    host.wCharacteristics = nt.FileHeader.Characteristics;
     host.bHaveVersion = TakeFileVersion(dwImageBase, nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE],
                                         host.awVersion);
 }
@@ -249,6 +250,7 @@ void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context, const SiteRe
     uint32_t dwPeb;
     uint32_t dwImageBase;
     if (ReadStruct(dwTeb + TEB_PEB, dwPeb) && ReadStruct(dwPeb + PEB_IMAGE_BASE, dwImageBase)) {
+        snap.detail.dwImageBase = dwImageBase;
         TakeModules(snap, dwPeb, dwImageBase);
         if (snap.host.bHaveExe)
             TakeHostHeader(snap.host, dwImageBase);

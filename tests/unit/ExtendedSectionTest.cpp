@@ -115,7 +115,7 @@ std::unique_ptr<CrashSnapshot> TypicalSnapshot()
     memcpy(check.abMemory + 9, abPatch, SITE_BYTE_COUNT);
     memcpy(check.abFile + 9, ORIGINAL_SITE_BYTES, SITE_BYTE_COUNT);
 
-    detail.memory = { true, false, 0x7FFE0000, 0x40000000, 0x20000000, 0x30000000, 0x08000000, true, false };
+    detail.memory = { true, false, 0x7FFE0000, 0x40000000, 0x20000000, 0x30000000, 0x08000000 };
     return pSnap;
 }
 

@@ -11,12 +11,13 @@ std::unique_ptr<CrashSnapshot> MemorySnapshot()
     std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
     MemoryFacts& memory = pSnap->detail.memory;
     memory.bHaveWalk = true;
-    memory.qwTotal = 0x7FFE0000;        // 2047.875 MiB
-    memory.qwFree = 0x0CCCD000;         // 204.8 MiB and a little
-    memory.qwLargestFree = 0x00100000;  // exactly 1 MiB
+    memory.dwTotal = 0x7FFE0000;        // 2047.875 MiB
+    memory.dwFree = 0x0CCCD000;         // 204.8 MiB and a little
+    memory.dwLargestFree = 0x00100000;  // exactly 1 MiB
     memory.dwLargestFreeBase = 0x3F000000;
-    memory.qwPrivate = 0x000FFFFF;      // one byte short of 1 MiB: rounded down
-    memory.bHaveLargeAddressAware = true;
+    memory.dwPrivate = 0x000FFFFF;      // one byte short of 1 MiB: rounded down
+    pSnap->host.bHaveHeader = true;
+    pSnap->host.wCharacteristics = 0x0102;   // executable, 32-bit machine: not large-address-aware
     return pSnap;
 }
 
@@ -34,9 +35,9 @@ TEST(ComposeMemory, TheFiguresInMebibytes)
 TEST(ComposeMemory, WhatCouldNotBeTaken)
 {
     std::unique_ptr<CrashSnapshot> pSnap = MemorySnapshot();
-    pSnap->detail.memory.qwTotal = 0xFFFE0000;
+    pSnap->detail.memory.dwTotal = 0xFFFE0000;
     pSnap->detail.memory.bWalkCut = true;
-    pSnap->detail.memory.bLargeAddressAware = true;
+    pSnap->host.wCharacteristics = 0x0122;   // and large-address-aware
     std::vector<std::string> vstrLines = PartLines(ComposePart(ComposeMemory, *pSnap));
     ASSERT_EQ(vstrLines.size(), 7u);
     EXPECT_EQ(vstrLines[2], "  Address space:  204.8 MiB free of 4095.8 MiB");
@@ -44,7 +45,7 @@ TEST(ComposeMemory, WhatCouldNotBeTaken)
     EXPECT_EQ(vstrLines[6], "  Large address:  aware: the game may use more than 2 GiB");
 
     pSnap->detail.memory.bHaveWalk = false;
-    pSnap->detail.memory.bHaveLargeAddressAware = false;
+    pSnap->host.bHaveHeader = false;
     vstrLines = PartLines(ComposePart(ComposeMemory, *pSnap));
     ASSERT_EQ(vstrLines.size(), 4u);
     EXPECT_EQ(vstrLines[2], "  Address space:  could not be walked");

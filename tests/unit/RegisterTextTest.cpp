@@ -17,9 +17,9 @@ const FlagCase g_flagCases[] = {
     { 0x00000202, "IF" },
     { 0x00000246, "PF ZF IF" },
     { 0x00010A93, "CF AF SF IF OF RF" },
-    { 0x00003202, "IF IOPL=3" },
-    { 0x00001802, "OF IOPL=1" },
-    { 0x003F7FD5, "CF PF AF ZF SF TF IF DF OF IOPL=3 NT RF VM AC VIF VIP ID" },
+    { 0x00003202, "IF" },
+    { 0x00001802, "OF" },
+    { 0x003F7FD5, "CF PF AF ZF SF TF IF DF OF NT RF VM AC VIF VIP ID" },
     { 0xFFC08002, "" },            // reserved bits only
 };
 

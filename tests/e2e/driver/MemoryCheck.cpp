@@ -46,7 +46,8 @@ void CheckMemoryFigures(const std::string& sSection, const std::string& sWalk, s
         failures.push_back("the section has no memory figures");
         return;
     }
-    Compare("total address space", anTotal[0], anTotal[1], qwTotal, 0, failures);
+    // The section counts whole KiB: it may be a tenth below the exact figure.
+    Compare("total address space", anTotal[0], anTotal[1], qwTotal, 1, failures);
     Compare("free address space", anFree[0], anFree[1], qwFree, TOLERANCE_TENTHS, failures);
     Compare("largest free block", anLargest[0], anLargest[1], qwLargest, TOLERANCE_TENTHS, failures);
     Compare("private bytes", anPrivate[0], anPrivate[1], qwPrivate, TOLERANCE_TENTHS, failures);
