@@ -43,7 +43,9 @@ void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap)
         return;
     }
     const char* szName = culprit.pModule->szName;
-    Line(sink, "Likely culprit:   %s (%s): %s", szName, KindName(KindOf(*culprit.pModule, snap)),
-         s_aszReasons[static_cast<size_t>(culprit.reason)]);
+    Line(sink, "Likely culprit:   %s (%s): %s%s", szName, KindName(KindOf(*culprit.pModule, snap)),
+         s_aszReasons[static_cast<size_t>(culprit.reason)], culprit.reason == CulpritReason::CALL_STACK ? "," : "");
+    if (culprit.reason == CulpritReason::CALL_STACK)
+        Line(sink, "                  which returns to it at 0x%08X", culprit.dwFrame);
     Line(sink, "Advice:           update or remove %s first, and send this file to its author", szName);
 }

@@ -86,17 +86,18 @@ const CulpritTextCase g_textCases[] = {
       "Likely culprit:   scripts\\foo.asi (plugin): the fault is in its code\r\n"
       "Advice:           update or remove scripts\\foo.asi first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { s.dwEip = 0x00571B73; PatchedFault(s, 0x00571B63, 0x20000020); },
-      "Likely culprit:   D:\\tools\\overlay.dll (other): it patched the game's code where the fault is\r\n"
+      "Likely culprit:   D:\\tools\\overlay.dll (other): it patched the game's code at the fault\r\n"
       "Advice:           update or remove D:\\tools\\overlay.dll first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { s.dwEip = 0x7B600100; Frames(s, { 0x7B600200, 0x11000010 }); },
-      "Likely culprit:   plugins\\bar.dll (plugin): the first mod in the call stack (0x11000010)\r\n"
+      "Likely culprit:   plugins\\bar.dll (plugin): the first mod in the call stack,\r\n"
+      "                  which returns to it at 0x11000010\r\n"
       "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { s.dwEip = 0x00571B73; },
-      "Likely culprit:   gta_sa.exe, the game's own code: it usually fails on bad data from a script or mod\r\n"
-      "Advice:           remove the mods and scripts added last, one at a time, until the crash ends\r\n" },
+      "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "Advice:           remove the mods and scripts added last, one at a time\r\n" },
     { [](CrashSnapshot& s) { s.host.bHaveExe = false; },
-      "Likely culprit:   the executable, the game's own code: it usually fails on bad data from a script or mod\r\n"
-      "Advice:           remove the mods and scripts added last, one at a time, until the crash ends\r\n" },
+      "Likely culprit:   the executable, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "Advice:           remove the mods and scripts added last, one at a time\r\n" },
 };
 
 TEST(ComposeCulprit, TheModuleAndTheReasonThenOneLineOfAdvice)

@@ -47,7 +47,7 @@ TEST(ComposeException, SaysWhatAnAccessViolationTouched)
     for (const AccessCase& c : g_accessCases) {
         EXPECT_EQ(ExceptionText(*ExceptionSnapshot(0xC0000005, { c.dwKind, c.dwAddress })),
                   "\r\nException\r\n"
-                  "  Code:           0xC0000005, access violation: a bad pointer, or memory already freed\r\n" +
+                  "  Code:           0xC0000005, access violation: a bad or stale pointer\r\n" +
                       std::string(c.szLine) + "\r\n")
             << c.szLine;
     }
@@ -57,7 +57,7 @@ TEST(ComposeException, AnAccessViolationWithoutItsParameters)
 {
     const std::vector<std::string> vstrLines = PartLines(ExceptionText(*ExceptionSnapshot(0xC0000005, { 1 })));
     ASSERT_EQ(vstrLines.size(), 4u);
-    EXPECT_EQ(vstrLines[3], "  Access:         not in the record");
+    EXPECT_EQ(vstrLines[3], "  Access:         unknown");
 }
 
 TEST(ComposeException, NamesTheThrownTypeOrSaysItWasUnreadable)
@@ -79,19 +79,19 @@ struct CodeCase {
 
 const CodeCase g_codeCases[] = {
     { 0xC00000FD, "  Code:           0xC00000FD, stack overflow: often endless recursion" },
-    { 0xC0000374, "  Code:           0xC0000374, heap corruption: a block overrun or freed twice, often long before" },
-    { 0xC000001D, "  Code:           0xC000001D, illegal instruction: a jump into data or into damaged code" },
-    { 0xC0000096, "  Code:           0xC0000096, privileged instruction: a jump into data or into damaged code" },
-    { 0xC0000094, "  Code:           0xC0000094, integer divide by zero: often a count that was 0" },
+    { 0xC0000374, "  Code:           0xC0000374, heap corruption: an overrun or a double free, often earlier" },
+    { 0xC000001D, "  Code:           0xC000001D, illegal instruction: a jump into data or damaged code" },
+    { 0xC0000096, "  Code:           0xC0000096, privileged instruction" },
+    { 0xC0000094, "  Code:           0xC0000094, integer divide by zero" },
     { 0xC0000095, "  Code:           0xC0000095, integer overflow" },
     { 0xC000008D, "  Code:           0xC000008D, x87 denormal operand" },
     { 0xC000008E, "  Code:           0xC000008E, x87 divide by zero" },
     { 0xC000008F, "  Code:           0xC000008F, x87 inexact result" },
     { 0xC0000090, "  Code:           0xC0000090, x87 invalid operation" },
     { 0xC0000091, "  Code:           0xC0000091, x87 overflow" },
-    { 0xC0000092, "  Code:           0xC0000092, x87 stack check: unbalanced loads and stores" },
+    { 0xC0000092, "  Code:           0xC0000092, x87 stack check" },
     { 0xC0000093, "  Code:           0xC0000093, x87 underflow" },
-    { 0x80000003, "  Code:           0x80000003, breakpoint: code stopped for a debugger" },
+    { 0x80000003, "  Code:           0x80000003, breakpoint" },
     { 0x80000004, "  Code:           0x80000004, not a common code" },
     { 0x00000000, "  Code:           0x00000000, not a common code" },
 };
@@ -106,16 +106,15 @@ TEST(ComposeException, OneLineForEachCommonCode)
 TEST(ComposeException, FailFastWithItsCode)
 {
     const char* szHead = "\r\nException\r\n"
-                         "  Code:           0xC0000409, fail-fast: the program ended itself, as a security check failed\r\n";
+                         "  Code:           0xC0000409, fail-fast: a security check failed\r\n";
     EXPECT_EQ(ExceptionText(*ExceptionSnapshot(0xC0000409, { 2 })), std::string(szHead) + "  Fail-fast code: 2\r\n");
-    EXPECT_EQ(ExceptionText(*ExceptionSnapshot(0xC0000409, {})),
-              std::string(szHead) + "  Fail-fast code: not in the record\r\n");
+    EXPECT_EQ(ExceptionText(*ExceptionSnapshot(0xC0000409, {})), szHead);
 }
 
 TEST(ComposeException, NoRecord)
 {
     std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
-    EXPECT_EQ(ExceptionText(*pSnap), "\r\nException\r\n  Record:         could not be read\r\n");
+    EXPECT_EQ(ExceptionText(*pSnap), "\r\nException\r\n  Record:         unreadable\r\n");
 }
 
 } // namespace

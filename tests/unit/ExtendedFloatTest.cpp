@@ -55,12 +55,12 @@ const FloatCase g_floatCases[] = {
     { { 0x7FFF, 0x8000000000000001 }, "nan" },                  // a signalling NaN, shown quiet
     { { 0x7FFF, 0x0000000000000000 }, "invalid" },              // pseudo-infinity
     { { 0x3FFF, 0x4000000000000000 }, "invalid" },              // an unnormal: no integer bit
-    { { 0x407F, 0x8000000000000000 }, "about 2^128" },          // beyond the single's range
-    { { 0x407E, 0xFFFFFF8000000000 }, "about 2^127" },          // rounds up to 2^128
+    { { 0x407F, 0x8000000000000000 }, "beyond a single's range" },   // 2^128
+    { { 0x407E, 0xFFFFFF8000000000 }, "beyond a single's range" },   // rounds up to 2^128
     { { 0x407E, 0xFFFFFF7FFFFFFFFF }, "3.40282e+38" },          // rounds down to the largest single
-    { { 0xBF69, 0x8000000000000000 }, "-about 2^-150" },        // below the least denormal
+    { { 0xBF69, 0x8000000000000000 }, "beyond a single's range" },   // -2^-150, below the least denormal
     { { 0x3F6A, 0x8000000000000000 }, "1.4013e-45" },           // the least denormal, 2^-149
-    { { 0x0000, 0x0000000000000001 }, "about 2^-16445" },       // the least extended denormal
+    { { 0x0000, 0x0000000000000001 }, "beyond a single's range" },   // the least extended denormal
 };
 
 TEST(FormatExtended, WritesTheCases)

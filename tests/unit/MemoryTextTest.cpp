@@ -28,8 +28,8 @@ TEST(ComposeMemory, TheFiguresInMebibytes)
               "Memory\r\n"
               "  Address space:  204.8 MiB free of 2047.8 MiB\r\n"
               "  Largest free:   1.0 MiB at 0x3F000000\r\n"
-              "  Private bytes:  0.9 MiB (heaps, stacks, allocations)\r\n"
-              "  Large address:  not aware: the game can use 2 GiB at most\r\n");
+              "  Private bytes:  0.9 MiB\r\n"
+              "  Large address:  not aware: 2 GiB at most\r\n");
 }
 
 TEST(ComposeMemory, WhatCouldNotBeTaken)
@@ -41,15 +41,15 @@ TEST(ComposeMemory, WhatCouldNotBeTaken)
     std::vector<std::string> vstrLines = PartLines(ComposePart(ComposeMemory, *pSnap));
     ASSERT_EQ(vstrLines.size(), 7u);
     EXPECT_EQ(vstrLines[2], "  Address space:  204.8 MiB free of 4095.8 MiB");
-    EXPECT_EQ(vstrLines[5], "  (the walk ended early: the figures cover the lower part)");
-    EXPECT_EQ(vstrLines[6], "  Large address:  aware: the game may use more than 2 GiB");
+    EXPECT_EQ(vstrLines[5], "  (the walk ended early)");
+    EXPECT_EQ(vstrLines[6], "  Large address:  aware");
 
     pSnap->detail.memory.bHaveWalk = false;
     pSnap->host.bHaveHeader = false;
     vstrLines = PartLines(ComposePart(ComposeMemory, *pSnap));
     ASSERT_EQ(vstrLines.size(), 4u);
     EXPECT_EQ(vstrLines[2], "  Address space:  could not be walked");
-    EXPECT_EQ(vstrLines[3], "  Large address:  unknown: the executable's header is unreadable");
+    EXPECT_EQ(vstrLines[3], "  Large address:  unknown");
 }
 
 } // namespace

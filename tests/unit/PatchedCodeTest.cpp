@@ -146,21 +146,21 @@ TEST(ComposePatchedCode, EachCheckAndEachDifference)
     patched.aChecks[5] = { 0x00402000, false, PatchState::NO_FILE_BYTES, 0, 0, 0, 0, {}, {}, {} };
     const std::string strExpected =
         "\r\n"
-        "Patched host code (the fault address and the host's frames against its file)\r\n"
+        "Patched host code (against the executable's file)\r\n"
         "  0x00500010  fault address: patched\r\n"
-        "    0x00500004 to 0x00500008: 04 05 06 07 08 in memory, 90 90 90 90 90 in the file\r\n"
+        "    0x00500004 to 0x00500008 differ from the file\r\n"
         "    call at 0x00500004 to 0x10000040, scripts\\foo.asi+0x40: a mod hooked this code\r\n"
         "  0x00469FBC  frame: patched\r\n"
-        "    0x00469FB0 to 0x00469FB4: 04 05 06 07 08 in memory, 90 90 90 90 90 in the file\r\n"
-        "    scmcrash's own patch of the script-command site\r\n"
+        "    0x00469FB0 to 0x00469FB4 differ from the file\r\n"
+        "    scmcrash's own patch of the script site\r\n"
         "  0x00600010  frame: patched\r\n"
-        "    0x00600004 to 0x00600008: 04 05 06 07 08 in memory, 90 90 90 90 90 in the file\r\n"
-        "    jump through a pointer at 0x00600004, its pointer 0x00A00000 unreadable\r\n"
+        "    0x00600004 to 0x00600008 differ from the file\r\n"
+        "    jump through a pointer at 0x00600004, pointer 0x00A00000 unreadable\r\n"
         "  0x00700010  frame: patched\r\n"
-        "    0x00700004 to 0x00700008: 04 05 06 07 08 in memory, 90 90 90 90 90 in the file\r\n"
-        "    no jump or call in these bytes\r\n"
+        "    0x00700004 to 0x00700008 differ from the file\r\n"
+        "    no jump or call\r\n"
         "  0x00401234  frame: as in the file\r\n"
-        "  0x00402000  frame: no bytes of it in the file\r\n";
+        "  0x00402000  frame: not in the file\r\n";
     EXPECT_EQ(ComposePart(ComposePatchedCode, *pSnap), strExpected);
 
     // A jump into the host itself, or into the system, is a patch but not a mod's hook.
@@ -176,9 +176,9 @@ struct FileCase {
 };
 
 const FileCase g_fileCases[] = {
-    { ExeFile::NOT_NEEDED, "  Not compared:   no fault address or frame in the executable" },
-    { ExeFile::UNREADABLE, "  Not compared:   the executable's file could not be read" },
-    { ExeFile::RELOCATED, "  Not compared:   relocated from 0x00400000 to 0x00A00000, which alone changes its bytes" },
+    { ExeFile::NOT_NEEDED, "  Not compared:   no address in the executable" },
+    { ExeFile::UNREADABLE, "  Not compared:   its file could not be read" },
+    { ExeFile::RELOCATED, "  Not compared:   relocated from 0x00400000 to 0x00A00000" },
 };
 
 TEST(ComposePatchedCode, SaysWhyNothingWasCompared)

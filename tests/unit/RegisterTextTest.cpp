@@ -61,18 +61,18 @@ TEST(ComposeRegisters, AnnotatesEveryPart)
 {
     const std::string strExpected =
         "\r\n"
-        "Registers (those into a module, flags, segments, x87, SSE)\r\n"
+        "Registers, annotated\r\n"
         "  EAX:            0x10000010, scripts\\foo.asi+0x10\r\n"
         "  ECX:            0x7B601234, C:\\windows\\system32\\kernel32.dll+0x1234\r\n"
         "  EDX:            0x00401000, gta_sa.exe+0x1000\r\n"
         "  EDI:            0x11000000, plugins\\bar.dll+0x0\r\n"
         "  EIP:            0x00571B73, gta_sa.exe+0x171B73\r\n"
         "  EFLAGS:         0x00000246 (PF ZF IF)\r\n"
-        "  Segments:       CS 0x0023  DS 0x002B  ES 0x002B  FS 0x0053  GS 0x002B  SS 0x002B\r\n"
-        "  x87:            control 0x037F, status 0x2800 (top 5), tag 0x13FF\r\n"
-        "  ST0:            1.5 (valid)\r\n"
-        "  ST1:            0 (zero)\r\n"
-        "  ST2:            -2.5 (valid)\r\n"
+        "  Segments:       CS 0023 DS 002B ES 002B FS 0053 GS 002B SS 002B\r\n"
+        "  x87:            control 037F, status 2800 (top 5), tag 13FF\r\n"
+        "  ST0:            1.5\r\n"
+        "  ST1:            0\r\n"
+        "  ST2:            -2.5\r\n"
         "  ST3:            empty\r\n"
         "  ST4:            empty\r\n"
         "  ST5:            empty\r\n"
@@ -90,7 +90,7 @@ TEST(ComposeRegisters, SaysWhatTheContextDidNotHold)
     memset(pSnap->detail.registers.adwGeneral, 0, sizeof pSnap->detail.registers.adwGeneral);
     pSnap->detail.registers.dwEflags = 0;
     const std::vector<std::string> vstrLines = PartLines(ComposePart(ComposeRegisters, *pSnap));
-    for (const char* szLine : { "  (no register points into a module)", "  EFLAGS:         0x00000000 (none set)",
+    for (const char* szLine : { "  (none points into a module)", "  EFLAGS:         0x00000000 (none set)",
                                 "  x87:            not in the context", "  MXCSR:          not in the context" })
         EXPECT_NE(std::find(vstrLines.begin(), vstrLines.end(), szLine), vstrLines.end()) << szLine;
     for (const std::string& strLine : vstrLines)

@@ -140,15 +140,14 @@ std::vector<ExtendedChecks::Expectation> ExtendedChecks::DetailExpectations(cons
                                                                            uint32_t dwDllBase)
 {
     const std::string sAccessViolation =
-        "  Code:           0xC0000005, access violation: a bad pointer, or memory already freed";
+        "  Code:           0xC0000005, access violation: a bad or stale pointer";
     const std::string sGameCulprit =
-        "Likely culprit:   scmcrash_host_double.exe, the game's own code: it usually fails on bad data from a script or mod";
+        "Likely culprit:   scmcrash_host_double.exe, the game's own code: it often fails on bad data from a script or mod";
     const std::string sDllCulprit = "Likely culprit:   scmcrash_crash_dll.dll (other): ";
     const std::string sThrow = "  Code:           0xE06D7363, C++ exception (MSVC) that nothing caught";
     const uint32_t dwCrashInDllOffset = symbols.dwCrashInDll - dwDllBase;
-    // The call rel32 that the hooked case writes over the game's code, byte by byte.
+    // After the call rel32 that the hooked case writes over the game's code.
     const uint32_t dwCallFrom = symbols.dwHookedCode + 5;
-    const uint32_t dwRelative = symbols.dwCrashInDll - dwCallFrom;
     return {
         { "detail.read_null", { sGameCulprit, sAccessViolation, "  Access:         reading 0x00000010, a null pointer" },
           {}, false },
@@ -165,24 +164,20 @@ std::vector<ExtendedChecks::Expectation> ExtendedChecks::DetailExpectations(cons
         { "detail.hooked_call",
           { sDllCulprit + "the fault is in its code",
             Format("  0x%08X  frame: patched", dwCallFrom),
-            Format("    0x%08X to 0x%08X: E8 %02X %02X %02X %02X in memory, 55 8B EC 83 EC in the file",
-                   symbols.dwHookedCode, symbols.dwHookedCode + 4, dwRelative & 0xFF, dwRelative >> 8 & 0xFF,
-                   dwRelative >> 16 & 0xFF, dwRelative >> 24),
+            Format("    0x%08X to 0x%08X differ from the file", symbols.dwHookedCode, symbols.dwHookedCode + 4),
             Format("    call at 0x%08X to 0x%08X, scmcrash_crash_dll.dll+0x%X: a mod hooked this code",
                    symbols.dwHookedCode, symbols.dwCrashInDll, dwCrashInDllOffset) },
           {}, true },
         { "detail.patched_fault",
-          { sDllCulprit + "it patched the game's code where the fault is",
-            Format("  0x%08X  fault address: patched", symbols.dwPatchedFault),
-            Format("    jump through a pointer at 0x%08X to 0x%08X, scmcrash_crash_dll.dll+0x%X: a mod hooked this code",
-                   symbols.dwPatchedCode, symbols.dwCrashInDll, dwCrashInDllOffset) },
+          { sDllCulprit + "it patched the game's code at the fault" },
           { Format("  0x%08X  fault address: patched", symbols.dwPatchedFault),
-            Format("    0x%08X to 0x%08X: FF 25( [0-9A-F]{2}){4} in memory, 90 90 90 90 90 90 in the file",
-                   symbols.dwPatchedCode, symbols.dwPatchedCode + 5) },
+            Format("    0x%08X to 0x%08X differ from the file", symbols.dwPatchedCode, symbols.dwPatchedCode + 5),
+            Format("    jump through a pointer at 0x%08X to 0x%08X, scmcrash_crash_dll\\.dll\\+0x%X: a mod hooked this code",
+                   symbols.dwPatchedCode, symbols.dwCrashInDll, dwCrashInDllOffset) },
           false },
         { "detail.system_below_plugin",
-          { Format("Likely culprit:   scmcrash_crash_dll.dll (other): the first mod in the call stack (0x%08X)",
-                   symbols.dwSystemCallReturn),
+          { "Likely culprit:   scmcrash_crash_dll.dll (other): the first mod in the call stack,",
+            Format("                  which returns to it at 0x%08X", symbols.dwSystemCallReturn),
             "Advice:           update or remove scmcrash_crash_dll.dll first, and send this file to its author" },
           {}, false },
         { "detail.registers",
@@ -190,13 +185,13 @@ std::vector<ExtendedChecks::Expectation> ExtendedChecks::DetailExpectations(cons
             "  EBX:            0x00401000, scmcrash_host_double.exe+0x1000",
             Format("  EDI:            0x%08X, scmcrash_crash_dll.dll+0x10", dwDllBase + 0x10),
             "  EFLAGS:         0x00010A02 (IF OF RF)",
-            "  ST0:            -2.5 (valid)",
-            "  ST1:            3.141592654 (valid)",
-            "  ST2:            1 (valid)",
+            "  ST0:            -2.5",
+            "  ST1:            3.14159",
+            "  ST2:            1",
             "  ST3:            empty",
             "  ST7:            empty",
             "  MXCSR:          0x00003F80" },
-          { "  x87:            control 0x037F, status 0x2800 \\(top 5\\), tag 0x[0-9A-F]{4}" }, false },
+          { "  x87:            control 037F, status 2800 \\(top 5\\), tag [0-9A-F]{4}" }, false },
     };
 }
 
