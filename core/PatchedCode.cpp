@@ -110,7 +110,10 @@ JumpFound FindJump(const uint8_t* pbBytes, size_t nBytes, uint32_t dwStart, size
     // At the first difference, then back from it, then forward to the last.
     for (size_t nBack = 0; nBack <= CALL_OPCODE_BEFORE && nBack <= nFirst; ++nBack) {
         const size_t nAt = nFirst - nBack;
-        if (JumpAt(pbBytes, nBytes, dwStart, nAt, jump) && nAt + 5 > nFirst)
+        if (!JumpAt(pbBytes, nBytes, dwStart, nAt, jump))
+            continue;
+        const size_t nLength = jump.kind == JumpKind::CALL_REL || jump.kind == JumpKind::JUMP_REL ? 5 : 6;
+        if (nAt + nLength > nFirst)
             return jump;
     }
     for (size_t nAt = nFirst + 1; nAt <= nLast; ++nAt)

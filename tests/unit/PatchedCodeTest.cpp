@@ -57,6 +57,8 @@ const JumpCase g_jumpCases[] = {
       { JumpKind::CALL_POINTER, START, 0x11002000, false, 0 } },
     { "jump through a pointer", { 0x90, 0x90, 0xFF, 0x25, 0x44, 0x33, 0x22, 0x11 }, 2, 7,
       { JumpKind::JUMP_POINTER, START + 2, 0x11223344, false, 0 } },
+    { "a call through another pointer: only the pointer's last byte differs", { 0xFF, 0x15, 0x00, 0x20, 0x00, 0x12 },
+      5, 5, { JumpKind::CALL_POINTER, START, 0x12002000, false, 0 } },
     { "push imm32 then ret", { 0x68, 0x78, 0x56, 0x34, 0x12, 0xC3 }, 0, 5, { JumpKind::PUSH_RET, START, 0, true, 0x12345678 } },
     { "push imm32 without ret", { 0x68, 0x78, 0x56, 0x34, 0x12, 0x90 }, 0, 5, {} },
     { "a jump after the first difference", { 0xCC, 0xE9, 0x00, 0x00, 0x00, 0x00 }, 0, 1,
