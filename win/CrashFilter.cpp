@@ -8,6 +8,7 @@
 #include "win/CheckedRead.h"
 #include "win/Minidump.h"
 #include "win/TakeScriptSnapshot.h"
+#include "win/TakeCrashDetail.h"
 #include "win/TakeSnapshot.h"
 
 namespace {
@@ -97,6 +98,7 @@ LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
         TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord, g_site);
         if (g_site.state == SiteState::ORIGINAL)
             TakeScriptEngine(g_snapshot.script);
+        TakeCrashDetail(g_snapshot, *pExceptionInfo);
         ComposeExtendedSection(g_szExtendedSection, sizeof g_szExtendedSection, g_snapshot);
         fputs(SectionSeparator(szErrorString), pFile);
         fputs(g_szExtendedSection, pFile);
