@@ -1,9 +1,17 @@
 # The plugin scmcrash.asi: a DLL with no exports that imports from system DLLs only.
 
-# No C++ runtime support is used: no exceptions, RTTI or unwind tables, and unused code is dropped.
+# No C++ runtime support is used: no exceptions, RTTI or unwind tables, and unused code is dropped;
+# no object carries the compiler's name, data is aligned only as far as the ABI asks, and a function
+# called once stays a call. Arguments are pushed rather than stored: that needs no stack probes,
+# which only a frame of a page or more would take, and the build refuses such a frame.
 set(SCMCRASH_SMALL_CODE -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-                        -ffunction-sections -fdata-sections)
-target_compile_options(scmcrash_core PRIVATE ${SCMCRASH_SMALL_CODE})
+                        -ffunction-sections -fdata-sections -fno-ident -malign-data=abi
+                        -fno-inline-functions-called-once -mno-accumulate-outgoing-args -mno-stack-arg-probe
+                        -Wframe-larger-than=4096)
+# MinGW's GCC gives each zero-filled static its own initialized .data$ section under -fdata-sections:
+# the static buffers of the core and the filter (the snapshot, the section's text) would then fill
+# the file.
+target_compile_options(scmcrash_core PRIVATE ${SCMCRASH_SMALL_CODE} -fno-data-sections)
 
 configure_file(plugin/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc @ONLY)
 
@@ -14,6 +22,10 @@ add_library(scmcrash_plugin SHARED
     win/CheckedRead.cpp
     win/TakeSnapshot.cpp
     win/TakeScriptSnapshot.cpp
+    win/ThrowType.cpp
+    win/AddressSpace.cpp
+    win/HostCodeFile.cpp
+    win/TakeCrashDetail.cpp
     win/LoaderLock.cpp
     win/Minidump.cpp
     win/CrashState.cpp
@@ -29,8 +41,6 @@ add_library(scmcrash_plugin SHARED
     win/CrashFilter.cpp
     ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
 target_compile_options(scmcrash_plugin PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${SCMCRASH_SMALL_CODE}>)
-# MinGW's GCC gives each zero-filled static its own initialized .data$ section under -fdata-sections:
-# the filter's static buffers (the extended section's snapshot and text) would then fill the file.
 target_compile_options(scmcrash_plugin PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-data-sections>)
 target_link_libraries(scmcrash_plugin PRIVATE scmcrash_core kernel32 user32 ntdll)
 # DllMain is the entry itself: the C runtime's DLL start-up code has nothing to do here.

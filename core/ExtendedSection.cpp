@@ -1,67 +1,23 @@
 #include "core/ExtendedSection.h"
 
-#include <cstdarg>
 #include <cstring>
 
-#include "core/Modules.h"
+#include "core/CodeAroundEip.h"
+#include "core/Culprit.h"
+#include "core/ExceptionDetail.h"
+#include "core/MemoryText.h"
+#include "core/ModuleKinds.h"
+#include "core/PatchedCode.h"
+#include "core/RegisterText.h"
 #include "core/ScriptSection.h"
+#include "core/SectionText.h"
 #include "core/TextFormat.h"
+#include "core/WideDivision.h"
 
 namespace {
 
-constexpr size_t LINE_SIZE = 512;          // one line of the section, longer than any it writes
-constexpr size_t CUT_NOTE_ROOM = 80;       // kept free for the line that says the section was cut
-constexpr char CUT_NOTE[] = "(the section ends here: its buffer is full)\r\n";
 constexpr size_t DUMP_WORDS_PER_LINE = 4;
-static_assert(sizeof CUT_NOTE <= CUT_NOTE_ROOM);
 static_assert(EXTENDED_SECTION_SIZE >= MIN_EXTENDED_SECTION_SIZE && MIN_EXTENDED_SECTION_SIZE > LINE_SIZE + CUT_NOTE_ROOM);
-
-// The section as it grows in the caller's buffer. Only whole lines land; the first line that does
-// not fit ends the section with the cut note, which always has room.
-struct TextSink {
-    char*  pszBuf;
-    size_t nSize;
-    size_t nLength;
-    bool   bCut;
-};
-
-__attribute__((format(printf, 2, 3))) void Line(TextSink& sink, const char* szFormat, ...)
-{
-    if (sink.bCut)
-        return;
-    char szLine[LINE_SIZE];
-    va_list args;
-    va_start(args, szFormat);
-    FormatTextV(szLine, sizeof szLine - 2, szFormat, args);
-    va_end(args);
-    strcat(szLine, "\r\n");
-
-    size_t nLine = strlen(szLine);
-    if (sink.nLength + nLine + CUT_NOTE_ROOM > sink.nSize) {
-        sink.bCut = true;
-        strcpy(sink.pszBuf + sink.nLength, CUT_NOTE);
-        sink.nLength += sizeof CUT_NOTE - 1;
-        return;
-    }
-    memcpy(sink.pszBuf + sink.nLength, szLine, nLine + 1);
-    sink.nLength += nLine;
-}
-
-void EmptyLine(TextSink& sink)
-{
-    Line(sink, "%s", "");
-}
-
-void ModuleOffsetText(char* pszBuf, size_t nSize, const CrashSnapshot& snap, uint32_t dwAddress)
-{
-    const ModuleEntry* pModule = FindModule(snap.aModules, snap.nModules, dwAddress);
-    if (pModule != nullptr)
-        FormatText(pszBuf, nSize, "%s+0x%X", pModule->szName, dwAddress - pModule->dwBase);
-    else if (snap.bHaveModules)
-        FormatText(pszBuf, nSize, "no module");
-    else
-        FormatText(pszBuf, nSize, "module unknown (no module list)");
-}
 
 // The calendar date of a day count since 1970-01-01 (the proleptic Gregorian calendar).
 void CivilFromDays(uint32_t dwDays, unsigned& nYear, unsigned& nMonth, unsigned& nDay)
@@ -80,6 +36,7 @@ void CivilFromDays(uint32_t dwDays, unsigned& nYear, unsigned& nMonth, unsigned&
 void ComposeHeading(TextSink& sink, const CrashSnapshot& snap)
 {
     Line(sink, "scmcrash %s: extended report", SCMCRASH_VERSION_TEXT);
+    ComposeCulprit(sink, snap);
 
     const LocalTime& t = snap.time;
     if (!t.bHaveOffset) {
@@ -92,10 +49,9 @@ void ComposeHeading(TextSink& sink, const CrashSnapshot& snap)
     }
 
     if (snap.bHaveUptime) {
-        const uint64_t qwSeconds = snap.qwUptimeMs / 1000;
-        Line(sink, "Process uptime:   %u:%02u:%02u.%03u (h:mm:ss)", static_cast<unsigned>(qwSeconds / 3600),
-             static_cast<unsigned>(qwSeconds / 60 % 60), static_cast<unsigned>(qwSeconds % 60),
-             static_cast<unsigned>(snap.qwUptimeMs % 1000));
+        uint16_t wMs, wSecond, wMinute;
+        const uint64_t qwHours = DivideWide(DivideWide(DivideWide(snap.qwUptimeMs, 1000, wMs), 60, wSecond), 60, wMinute);
+        Line(sink, "Process uptime:   %u:%02u:%02u.%03u (h:mm:ss)", static_cast<unsigned>(qwHours), wMinute, wSecond, wMs);
     } else {
         Line(sink, "Process uptime:   could not be obtained");
     }
@@ -145,11 +101,6 @@ void ComposeHostBuild(TextSink& sink, const HostBuild& host)
         Line(sink, "  Script site:    not patched: not code of the executable, or not writable at start-up; not the expected build");
         break;
     }
-}
-
-const char* Plural(unsigned nCount)
-{
-    return nCount == 1 ? "" : "s";
 }
 
 void ComposeCallStack(TextSink& sink, const CrashSnapshot& snap)
@@ -216,9 +167,10 @@ void ComposeModules(TextSink& sink, const CrashSnapshot& snap)
         return;
     }
     Line(sink, "Modules (%u, sorted by base)", static_cast<unsigned>(snap.nModules + snap.nModulesSkipped));
-    Line(sink, "  Base        Size        Name");
+    Line(sink, "  Base        Size        Kind    Name");
     for (size_t i = 0; i < snap.nModules; ++i)
-        Line(sink, "  0x%08X  0x%08X  %s", snap.aModules[i].dwBase, snap.aModules[i].dwSize, snap.aModules[i].szName);
+        Line(sink, "  0x%08X  0x%08X  %-6s  %s", snap.aModules[i].dwBase, snap.aModules[i].dwSize,
+             KindName(KindOf(snap.aModules[i], snap)), snap.aModules[i].szName);
     if (snap.bModulesCut)
         Line(sink, "  (the loader's list could not be read beyond this point)");
     if (snap.nModulesSkipped > 0)
@@ -252,10 +204,15 @@ void ComposeExtendedSection(char* pszBuf, size_t nSize, const CrashSnapshot& sna
     TextSink sink = { pszBuf, nSize, 0, false };
     pszBuf[0] = '\0';
     ComposeHeading(sink, snap);
+    ComposeException(sink, snap);
     ComposeHostBuild(sink, snap.host);
     ComposeScriptSection(snap.script, snap.host.site.state,
                          { [](void* pSink, const char* szLine) { Line(*static_cast<TextSink*>(pSink), "%s", szLine); }, &sink });
     ComposeCallStack(sink, snap);
+    ComposePatchedCode(sink, snap);
+    ComposeRegisters(sink, snap);
+    ComposeCodeAroundEip(sink, snap);
     ComposeStackDump(sink, snap);
+    ComposeMemory(sink, snap);
     ComposeModules(sink, snap);
 }

@@ -9,10 +9,12 @@ constexpr uint32_t LOW_MASK = (1u << MANTISSA_BITS) - 1;
 // m * 5^149 < 2^371; for e >= 0 it is m * 2^e < 2^128. Twelve 32-bit words hold either.
 constexpr size_t WORDS = 12;
 constexpr uint32_t FIVE_POWER_13 = 1220703125;   // the largest power of five below 2^31
-constexpr uint32_t BILLION = 1000000000;
-constexpr size_t CHUNK_DIGITS = 9;
-// 2^384 has 116 decimal digits: thirteen chunks of nine.
-constexpr size_t MAX_DIGITS = 13 * CHUNK_DIGITS;
+// Digits are taken four at a time: with a divisor below 2^16, every step of the long division fits
+// in 32 bits, and the plugin needs no 64-bit division routine of the compiler's.
+constexpr uint32_t CHUNK = 10000;
+constexpr size_t CHUNK_DIGITS = 4;
+// 2^384 has 116 decimal digits: twenty-nine chunks of four.
+constexpr size_t MAX_DIGITS = 29 * CHUNK_DIGITS;
 
 // An unsigned integer of WORDS words, least significant first.
 struct Wide {
@@ -40,16 +42,17 @@ void ShiftLeft(Wide& n, int nBits)
     }
 }
 
-// Divides in place and returns the remainder.
+// Divides in place by a divisor below 2^16, a half word at a time, and returns the remainder.
 uint32_t DivideSmall(Wide& n, uint32_t dwDivisor)
 {
-    uint64_t qwRest = 0;
+    uint32_t dwRest = 0;
     for (size_t i = WORDS; i-- > 0;) {
-        const uint64_t qw = (qwRest << 32) | n.adw[i];
-        n.adw[i] = static_cast<uint32_t>(qw / dwDivisor);
-        qwRest = qw % dwDivisor;
+        const uint32_t dwHigh = (dwRest << 16) | (n.adw[i] >> 16);
+        const uint32_t dwLow = ((dwHigh % dwDivisor) << 16) | (n.adw[i] & 0xFFFF);
+        n.adw[i] = (dwHigh / dwDivisor) << 16 | dwLow / dwDivisor;
+        dwRest = dwLow % dwDivisor;
     }
-    return static_cast<uint32_t>(qwRest);
+    return dwRest;
 }
 
 bool IsZero(const Wide& n)
@@ -66,7 +69,7 @@ size_t DecimalText(Wide n, char* pszDigits)
     char szReversed[MAX_DIGITS];
     size_t nDigits = 0;
     while (!IsZero(n) && nDigits < MAX_DIGITS) {
-        uint32_t dwChunk = DivideSmall(n, BILLION);
+        uint32_t dwChunk = DivideSmall(n, CHUNK);
         for (size_t i = 0; i < CHUNK_DIGITS; ++i, dwChunk /= 10)
             szReversed[nDigits++] = static_cast<char>('0' + dwChunk % 10);
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/ScriptSnapshot.h"
+#include "core/CrashDetail.h"
 #include "host/HostContract.h"
 
 constexpr size_t MAX_MODULES       = 256;       // modules kept; more are counted, not listed
@@ -38,6 +39,7 @@ struct HostBuild {
     bool     bHaveHeader;      // its PE header could be read
     uint32_t dwImageSize;
     uint32_t dwTimeStamp;      // seconds since 1970-01-01 UTC, as the linker wrote it
+    uint16_t wCharacteristics; // of the file header: large-address-awareness among them
     bool     bHaveVersion;     // a version resource with fixed file information
     uint16_t awVersion[4];     // major, minor, build, revision
     SiteRecord site;
@@ -88,4 +90,6 @@ struct CrashSnapshot {
     StackFrame aFrames[MAX_STACK_FRAMES];
     size_t     nStackWords;       // words of the dump that could be read from ESP
     uint32_t   adwStackWords[STACK_DUMP_WORDS];
+
+    CrashDetail detail;           // exception, registers, code, patched host code, memory
 };

@@ -14,6 +14,7 @@
 #include "win/NtLayout.h"
 #include "win/ReportFile.h"
 #include "win/ReportThread.h"
+#include "win/TakeCrashDetail.h"
 #include "win/TakeScriptSnapshot.h"
 #include "win/TakeSnapshot.h"
 #include "win/Watchdog.h"
@@ -81,6 +82,7 @@ SaveOutcome WriteReport()
     TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord, g_site, g_crash.dwThreadBlock);
     if (g_site.state == SiteState::ORIGINAL)
         TakeScriptEngine(g_snapshot.script);
+    TakeCrashDetail(g_snapshot, *pExceptionInfo);
     ComposeExtendedSection(g_szExtendedSection, sizeof g_szExtendedSection, g_snapshot);
     AppendToReportFile(SectionSeparator(g_szErrorString));
     AppendToReportFile(g_szExtendedSection);

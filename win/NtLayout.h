@@ -10,6 +10,8 @@
 constexpr uint32_t TEB_PEB = 0x30;                   // the thread block's pointer to the process block
 constexpr uint32_t PEB_IMAGE_BASE = 0x08;
 constexpr uint32_t PEB_LOADER_DATA = 0x0C;
+constexpr uint32_t PEB_PARAMETERS = 0x10;            // the process's parameters block
+constexpr uint32_t PARAMETERS_IMAGE_PATH = 0x38;     // ... its executable's path, a UNICODE_STRING
 constexpr uint32_t PEB_LOADER_LOCK = 0xA0;
 constexpr uint32_t LOADER_DATA_LOAD_ORDER = 0x0C;    // list head of the modules in load order
 
@@ -25,6 +27,12 @@ struct LoaderEntry {
     uint32_t dwFullName;
 };
 static_assert(offsetof(LoaderEntry, dwBase) == 0x18 && offsetof(LoaderEntry, dwFullName) == 0x28);
+
+struct UnicodeString {
+    uint16_t wBytes;
+    uint16_t wRoom;
+    uint32_t dwBuffer;
+};
 
 struct ResourceDirectoryEntry {
     uint32_t dwName;            // an ID in the low 16 bits unless the high bit is set

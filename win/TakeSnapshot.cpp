@@ -5,6 +5,7 @@
 #include "core/CallBytes.h"
 #include "core/Modules.h"
 #include "core/VersionResource.h"
+#include "core/WideDivision.h"
 #include "win/CheckedRead.h"
 #include "win/NtLayout.h"
 
@@ -162,6 +163,7 @@ void TakeHostHeader(HostBuild& host, uint32_t dwImageBase)
     host.bHaveHeader = true;
     host.dwImageSize = nt.OptionalHeader.SizeOfImage;
     host.dwTimeStamp = nt.FileHeader.TimeDateStamp;
+    host.wCharacteristics = nt.FileHeader.Characteristics;
     host.bHaveVersion = TakeFileVersion(dwImageBase, nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE],
                                         host.awVersion);
 }
@@ -229,7 +231,8 @@ void TakeCrashTime(CrashSnapshot& snap)
         const uint64_t qwCreation = (uint64_t{ ftCreation.dwHighDateTime } << 32) | ftCreation.dwLowDateTime;
         const uint64_t qwNow = (uint64_t{ ftNow.dwHighDateTime } << 32) | ftNow.dwLowDateTime;
         snap.bHaveUptime = qwNow >= qwCreation;
-        snap.qwUptimeMs = (qwNow - qwCreation) / 10000;   // file times count 100 ns
+        uint16_t wRest;
+        snap.qwUptimeMs = DivideWide(qwNow - qwCreation, 10000, wRest);   // file times count 100 ns
     }
 }
 
@@ -249,6 +252,7 @@ void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context, const SiteRe
     uint32_t dwPeb;
     uint32_t dwImageBase;
     if (ReadStruct(dwThreadBlock + TEB_PEB, dwPeb) && ReadStruct(dwPeb + PEB_IMAGE_BASE, dwImageBase)) {
+        snap.detail.dwImageBase = dwImageBase;
         TakeModules(snap, dwPeb, dwImageBase);
         if (snap.host.bHaveExe)
             TakeHostHeader(snap.host, dwImageBase);

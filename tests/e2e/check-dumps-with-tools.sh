@@ -4,7 +4,8 @@
 # has compared with the case's literal text:
 #   minidump_dump reads the whole dump and exits 0;
 #   minidump_stackwalk names the crash reason of the report's exception code, the crash address
-#   (0 for the doubles' faulting writes, which all write to address 0, else the report's address),
+#   (for an access violation the address that was accessed, as the section's "Access:" line gives
+#   it, else the report's address),
 #   a crashed thread whose first frame has the report's EIP and ESP, and every module of the
 #   section at its base and size, with its file name (but for a name that the section cut: the
 #   dump writer keeps at most MAX_PATH characters of a module's path, under Wine its start).
@@ -22,18 +23,18 @@ report_value() {
   sed -n "s/^$2: 0x\([0-9A-Fa-f]*\).*/\1/p" "$1" | head -n1 | tr 'A-F' 'a-f'
 }
 
-# The section's module lines: base, size and name, tab-separated.
+# The section's module lines: base, size and name (after the kind), tab-separated.
 section_modules() {
   tr -d '\r' <"$1" | awk '
     /^Modules \(/ { inList = 1; next }
     inList && /^  Base  / { next }
     inList && !/^  0x/ { inList = 0 }
-    inList { base = $1; size = $2; sub(/^  0x[0-9A-F]+  0x[0-9A-F]+  /, ""); print base "\t" size "\t" $0 }'
+    inList { base = $1; size = $2; sub(/^  0x[0-9A-F]+  0x[0-9A-F]+  [a-z]+ +/, ""); print base "\t" size "\t" $0 }'
 }
 
 expected_reason() {
   case $1 in
-    c0000005) echo 'EXCEPTION_ACCESS_VIOLATION_(WRITE|EXEC)' ;;
+    c0000005) echo 'EXCEPTION_ACCESS_VIOLATION_(READ|WRITE|EXEC)' ;;
     c000001d) echo 'EXCEPTION_ILLEGAL_INSTRUCTION' ;;
     c0000094) echo 'EXCEPTION_INT_DIVIDE_BY_ZERO' ;;
     c0000095) echo 'EXCEPTION_INT_OVERFLOW' ;;
@@ -61,8 +62,9 @@ check_case() {
   esp=$(sed -n 's/.*ESP: 0x\([0-9A-F]*\).*/\1/p' "$text" | head -n1 | tr 'A-F' 'a-f')
   IFS='|' read -r _ reason address thread <<<"$(grep '^Crash|' <<<"$machine")"
   grep -Eqx "$(expected_reason "$code")" <<<"$reason" || echo "crash reason $reason for code 0x$code"
-  local expected_address=$eip
-  [ "$reason" = EXCEPTION_ACCESS_VIOLATION_WRITE ] && expected_address=00000000
+  local expected_address=$eip accessed
+  accessed=$(sed -n 's/^  Access: *[a-z( )]* 0x\([0-9A-F]*\),.*/\1/p' "$text" | head -n1 | tr 'A-F' 'a-f')
+  [ "$code" = c0000005 ] && [ -n "$accessed" ] && expected_address=$accessed
   [ "$(printf '%08x' "$address")" = "$expected_address" ] ||
     echo "crash address $address, expected 0x$expected_address"
   # The crashed thread's first frame, in the readable output: "Thread N (crashed)", its frame line, registers.

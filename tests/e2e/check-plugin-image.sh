@@ -2,9 +2,9 @@
 # The plugin exports nothing, imports from system DLLs only, says what it is in a version resource
 # and stays small: check-plugin-image.sh OBJDUMP PLUGIN
 set -euo pipefail
-# 36 KiB: the crash path of its own threads, the native report file and the watchdog came on top of
+# 40 KiB: the crash path of its own threads, the native report file and the watchdog came on top of
 # the 32 KiB that the report, the section and the dump had filled.
-MAX_SIZE=36864
+MAX_SIZE=40960
 headers=$("$1" -p "$2")
 status=0
 

@@ -80,6 +80,43 @@ std::unique_ptr<CrashSnapshot> TypicalSnapshot()
     snap.nStackWords = STACK_DUMP_WORDS;
     for (size_t i = 0; i < STACK_DUMP_WORDS; ++i)
         snap.adwStackWords[i] = 0xA0000000u + static_cast<uint32_t>(i);
+
+    // A read through a null pointer, with the x87 and SSE state in the context.
+    CrashDetail& detail = snap.detail;
+    detail.dwImageBase = 0x00400000;
+    strcpy(detail.szWindowsFolder, "C:\\Windows");
+    detail.exception = { true, 0xC0000005, 2, { 0, 0x00000010 }, ThrowType::NOT_CXX, "" };
+    const uint32_t adwGeneral[] = { 0x00000010, 0x00B6F980, 0x10005000, 0x00000000, 0x00000001,
+                                    0x00000002, 0x0019FF00, 0x0019FE00, 0x1001297F };
+    memcpy(detail.registers.adwGeneral, adwGeneral, sizeof adwGeneral);
+    detail.registers.dwEflags = 0x00010246;
+    const uint16_t awSegments[] = { 0x0023, 0x002B, 0x002B, 0x0053, 0x002B, 0x002B };
+    memcpy(detail.registers.awSegments, awSegments, sizeof awSegments);
+    detail.registers.bHaveX87 = true;
+    detail.registers.x87.wControl = 0x027F;
+    detail.registers.x87.wStatus = 0x3800;
+    detail.registers.x87.wTag = 0x3FFF;   // R7, which is ST0 with TOP 7, valid
+    const uint8_t abOneAndAHalf[10] = { 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x3F };
+    memcpy(detail.registers.x87.abStack[0], abOneAndAHalf, sizeof abOneAndAHalf);
+    detail.registers.bHaveMxcsr = true;
+    detail.registers.dwMxcsr = 0x00001F80;
+    for (size_t i = 0; i < CODE_BYTES; ++i) {
+        detail.code.abBytes[i] = static_cast<uint8_t>(0x80 + i);
+        detail.code.abReadable[i] = i < CODE_BYTES - 2;
+    }
+
+    // The frame after the script-command site: scmcrash's own patch there.
+    detail.patched.exeFile = ExeFile::COMPARED;
+    detail.patched.nChecks = 1;
+    PatchCheck& check = detail.patched.aChecks[0];
+    check = { 0x00469FB7, false, PatchState::DIFFERS, 0x00469FA7, 32, 9, 15, {}, {}, {} };
+    const uint8_t abPatch[SITE_BYTE_COUNT] = { 0xB8, 0x00, 0x10, 0x80, 0x62, 0xFF, 0xD0 };
+    memset(check.abMemory, 0xCC, sizeof check.abMemory);
+    memset(check.abFile, 0xCC, sizeof check.abFile);
+    memcpy(check.abMemory + 9, abPatch, SITE_BYTE_COUNT);
+    memcpy(check.abFile + 9, ORIGINAL_SITE_BYTES, SITE_BYTE_COUNT);
+
+    detail.memory = { true, false, 0x7FFE0000, 0x40000000, 0x20000000, 0x30000000, 0x08000000 };
     return pSnap;
 }
 
@@ -142,9 +179,15 @@ TEST(ComposeExtendedSection, TypicalCrashInAPlugin)
 {
     const std::string strExpected =
         "scmcrash " SCMCRASH_VERSION_TEXT ": extended report\r\n"
+        "Likely culprit:   scripts\\foo.asi (plugin): the fault is in its code\r\n"
+        "Advice:           update or remove scripts\\foo.asi first, and send this file to its author\r\n"
         "Crash time:       2026-12-30T07:05:09+01:00\r\n"
         "Process uptime:   1:02:03.004 (h:mm:ss)\r\n"
         "Fault address:    0x1001297F, scripts\\foo.asi+0x1297F\r\n"
+        "\r\n"
+        "Exception\r\n"
+        "  Code:           0xC0000005, access violation: a bad or stale pointer\r\n"
+        "  Access:         reading 0x00000010, a null pointer\r\n"
         "\r\n"
         "Host build\r\n"
         "  Executable:     gta_sa.exe\r\n"
@@ -168,6 +211,31 @@ TEST(ComposeExtendedSection, TypicalCrashInAPlugin)
         "  0x0019FF70  0x7B62D3A0  C:\\windows\\system32\\kernel32.dll+0x2D3A0\r\n"
         "  Scanned:        0x0019FE00 to the stack's base 0x001A0000, 2 frames\r\n"
         "\r\n"
+        "Patched host code (against the executable's file)\r\n"
+        "  0x00469FB7  frame: patched\r\n"
+        "    0x00469FB0 to 0x00469FB6 differ from the file\r\n"
+        "    scmcrash's own patch of the script site\r\n"
+        "\r\n"
+        "Registers, annotated\r\n"
+        "  EBX:            0x00B6F980, gta_sa.exe+0x76F980\r\n"
+        "  ECX:            0x10005000, scripts\\foo.asi+0x5000\r\n"
+        "  EIP:            0x1001297F, scripts\\foo.asi+0x1297F\r\n"
+        "  EFLAGS:         0x00010246 (PF ZF IF RF)\r\n"
+        "  Segments:       CS 0023 DS 002B ES 002B FS 0053 GS 002B SS 002B\r\n"
+        "  x87:            control 027F, status 3800 (top 7), tag 3FFF\r\n"
+        "  ST0:            1.5\r\n"
+        "  ST1:            empty\r\n"
+        "  ST2:            empty\r\n"
+        "  ST3:            empty\r\n"
+        "  ST4:            empty\r\n"
+        "  ST5:            empty\r\n"
+        "  ST6:            empty\r\n"
+        "  ST7:            empty\r\n"
+        "  MXCSR:          0x00001F80\r\n"
+        "\r\n"
+        "Code around EIP (16 bytes before and after, [the byte at EIP], ?? unreadable)\r\n"
+        "  0x1001296F: 80 81 82 83 84 85 86 87 88 89 8A 8B 8C 8D 8E 8F [90] 91 92 93 94 95 96 97 98 99 9A 9B 9C 9D 9E ?? ??\r\n"
+        "\r\n"
         "Stack dump (256 bytes from ESP)\r\n"
         "  0x0019FE00: A0000000 A0000001 A0000002 A0000003\r\n"
         "  0x0019FE10: A0000004 A0000005 A0000006 A0000007\r\n"
@@ -186,11 +254,17 @@ TEST(ComposeExtendedSection, TypicalCrashInAPlugin)
         "  0x0019FEE0: A0000038 A0000039 A000003A A000003B\r\n"
         "  0x0019FEF0: A000003C A000003D A000003E A000003F\r\n"
         "\r\n"
+        "Memory\r\n"
+        "  Address space:  1024.0 MiB free of 2047.8 MiB\r\n"
+        "  Largest free:   512.0 MiB at 0x30000000\r\n"
+        "  Private bytes:  128.0 MiB\r\n"
+        "  Large address:  not aware: 2 GiB at most\r\n"
+        "\r\n"
         "Modules (3, sorted by base)\r\n"
-        "  Base        Size        Name\r\n"
-        "  0x00400000  0x01176000  gta_sa.exe\r\n"
-        "  0x10000000  0x00020000  scripts\\foo.asi\r\n"
-        "  0x7B600000  0x000C0000  C:\\windows\\system32\\kernel32.dll\r\n";
+        "  Base        Size        Kind    Name\r\n"
+        "  0x00400000  0x01176000  host    gta_sa.exe\r\n"
+        "  0x10000000  0x00020000  plugin  scripts\\foo.asi\r\n"
+        "  0x7B600000  0x000C0000  system  C:\\windows\\system32\\kernel32.dll\r\n";
     EXPECT_EQ(Compose(*TypicalSnapshot()), strExpected);
 }
 

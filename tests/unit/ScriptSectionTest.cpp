@@ -346,7 +346,7 @@ TEST(ComposeScriptSection, TheLongestPartLeavesRoomForTheRestOfTheSection)
     EXPECT_NE(strText.find("  (the walk stopped at its bound of 256 records; the list goes on at 0x03000000)\r\n"),
               std::string::npos);
     EXPECT_NE(strText.find("\r\nModules (64, sorted by base)\r\n"), std::string::npos);
-    EXPECT_NE(strText.find("  0x103F0000  0x00010000  " + std::string(120, 'n') + "\r\n"), std::string::npos);
+    EXPECT_NE(strText.find("  0x103F0000  0x00010000  other   " + std::string(120, 'n') + "\r\n"), std::string::npos);
 }
 
 } // namespace

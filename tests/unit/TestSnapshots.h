@@ -1,9 +1,14 @@
-// Pieces of snapshots for the unit tests of the extended section's parts.
+// Pieces of snapshots for the unit tests of the extended section's parts, and the text of one part.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "core/ExtendedSection.h"
+#include "core/SectionText.h"
 #include "core/Snapshot.h"
 
 inline ModuleEntry Module(uint32_t dwBase, uint32_t dwSize, const char* szName)
@@ -13,4 +18,48 @@ inline ModuleEntry Module(uint32_t dwBase, uint32_t dwSize, const char* szName)
     module.dwSize = dwSize;
     strncpy(module.szName, szName, MODULE_NAME_SIZE - 1);
     return module;
+}
+
+// A snapshot for the tests of the section's parts: the game, plugins, a system DLL and another
+// module outside the game folder, on the heap (it is large), the host known by its base.
+inline std::unique_ptr<CrashSnapshot> PartSnapshot()
+{
+    std::unique_ptr<CrashSnapshot> pSnap(new CrashSnapshot());
+    CrashSnapshot& snap = *pSnap;
+    snap.bHaveModules = true;
+    const ModuleEntry modules[] = {
+        Module(0x00400000, 0x01176000, "gta_sa.exe"),
+        Module(0x10000000, 0x00020000, "scripts\\foo.asi"),
+        Module(0x11000000, 0x00010000, "plugins\\bar.dll"),
+        Module(0x20000000, 0x00010000, "D:\\tools\\overlay.dll"),
+        Module(0x62800000, 0x00008000, "scmcrash.asi"),
+        Module(0x7B600000, 0x000C0000, "C:\\windows\\system32\\kernel32.dll"),
+    };
+    snap.nModules = sizeof modules / sizeof modules[0];
+    memcpy(snap.aModules, modules, sizeof modules);
+    snap.host.bHaveExe = true;
+    strcpy(snap.host.szExeName, "gta_sa.exe");
+    snap.host.site.state = SiteState::ORIGINAL;
+    snap.detail.dwImageBase = 0x00400000;
+    strcpy(snap.detail.szWindowsFolder, "C:\\Windows");
+    return pSnap;
+}
+
+// The text that one part writes for the snapshot, in a buffer as large as the section's.
+inline std::string ComposePart(void (*pfnCompose)(TextSink&, const CrashSnapshot&), const CrashSnapshot& snap)
+{
+    std::unique_ptr<char[]> pszBuf(new char[EXTENDED_SECTION_SIZE]);
+    pszBuf[0] = '\0';
+    TextSink sink = { pszBuf.get(), EXTENDED_SECTION_SIZE, 0, false };
+    pfnCompose(sink, snap);
+    return pszBuf.get();
+}
+
+inline std::vector<std::string> PartLines(const std::string& strText)
+{
+    std::vector<std::string> vstrLines;
+    size_t nStart = 0;
+    for (size_t nEnd; (nEnd = strText.find("\r\n", nStart)) != std::string::npos; nStart = nEnd + 2)
+        vstrLines.push_back(strText.substr(nStart, nEnd - nStart));
+    return vstrLines;
 }

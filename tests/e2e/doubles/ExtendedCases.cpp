@@ -10,43 +10,10 @@
 namespace {
 
 constexpr uint32_t PLUGIN_CALL_SITE = 0x00480000;   // game code that calls into another plugin
-constexpr uint32_t CRASH_DLL_BASE   = 0x30000000;   // the crash DLL's preferred base, kept free here
 constexpr uint32_t PRIVATE_BLOCK    = 0x06000000;   // private memory outside every module, as the heap's
 constexpr uint32_t UNREADABLE_STACK = 0x00E00000;   // 64 KiB of the crash stack made unreadable
 constexpr uint32_t SHORT_STACK_LEFT = 0x6000;       // what is left of the stack below the crash's ESP
 constexpr uint32_t UNKNOWN_CRASH_ESP = 0x00EFFEF0;  // the ESP of CrashUnknown
-
-// The faulting thread's id and an older dump that the crash must not leave behind, for the checks
-// that read the files after the crash.
-void PrepareDumpChecks()
-{
-    FILE* pThread = fopen("crash-thread.txt", "w");
-    FILE* pStale = fopen("errordump.dmp", "w");
-    if (pThread == nullptr || pStale == nullptr)
-        SetupFailed("write crash-thread.txt and an older errordump.dmp");
-    fprintf(pThread, "%lu\n", GetCurrentThreadId());
-    fputs("an older dump, not of this crash\n", pStale);
-    fclose(pThread);
-    fclose(pStale);
-}
-
-// The second DLL of the tests, from this program's folder, at its preferred base.
-uint32_t LoadCrashDll()
-{
-    char szPath[MAX_PATH];
-    const DWORD dwLength = GetModuleFileNameA(nullptr, szPath, sizeof szPath);
-    char* pszName = dwLength != 0 && dwLength < sizeof szPath ? strrchr(szPath, '\\') : nullptr;
-    if (pszName == nullptr || strlen(szPath) + 24 > sizeof szPath)
-        SetupFailed("find this program's folder");
-    strcpy(pszName + 1, "scmcrash_crash_dll.dll");
-    HMODULE hDll = LoadLibraryA(szPath);
-    FARPROC pCrash = hDll != nullptr ? GetProcAddress(hDll, "CrashInDll") : nullptr;
-    if (pCrash == nullptr)
-        SetupFailed("load the crash DLL");
-    Check(reinterpret_cast<uintptr_t>(hDll) == CRASH_DLL_BASE, "crash DLL loaded at its base",
-          "0x" + Hex(reinterpret_cast<uintptr_t>(hDll)));
-    return reinterpret_cast<uintptr_t>(pCrash);
-}
 
 // ESP at, or a little below, memory that cannot be read; the stack below it is fine.
 void CrashWithUnreadableStackAt(uint32_t dwEsp)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CrashPathCases.h"
+#include "DetailCases.h"
 #include "DoubleCases.h"
 #include "DumpCases.h"
 #include "HostCases.h"
@@ -59,6 +60,17 @@ const DoubleCase g_cases[] = {
     { "extended.short_stack", ExtendedShortStack },
     { "extended.esp_unreadable", ExtendedEspUnreadable },
     { "extended.stack_cut", ExtendedStackCut },
+    { "detail.read_null", DetailReadNull },
+    { "detail.write_module", DetailWriteModule },
+    { "detail.execute_data", DetailExecuteData },
+    { "detail.call_null", DetailCallNull },
+    { "detail.cxx_throw", DetailCxxThrow },
+    { "detail.cxx_unreadable", DetailCxxUnreadable },
+    { "detail.hooked_call", DetailHookedCall },
+    { "detail.patched_fault", DetailPatchedFault },
+    { "detail.system_below_plugin", DetailSystemBelowPlugin },
+    { "detail.registers", DetailRegisters },
+    { "detail.memory", DetailMemory },
     { "nodump.plain_crash", NodumpPlainCrash },
     { "script.engine", ScriptEngine },
     { "script.corrupt", ScriptCorrupt },

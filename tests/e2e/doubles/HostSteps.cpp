@@ -327,3 +327,32 @@ void StartSecondCrasher()
 {
     CloseHandle(CreateThread(nullptr, 0, CrashOnceTheBoxIsOpen, nullptr, 0, nullptr));
 }
+
+void PrepareDumpChecks()
+{
+    FILE* pThread = fopen("crash-thread.txt", "w");
+    FILE* pStale = fopen("errordump.dmp", "w");
+    if (pThread == nullptr || pStale == nullptr)
+        SetupFailed("write crash-thread.txt and an older errordump.dmp");
+    fprintf(pThread, "%lu\n", GetCurrentThreadId());
+    fputs("an older dump, not of this crash\n", pStale);
+    fclose(pThread);
+    fclose(pStale);
+}
+
+uint32_t LoadCrashDll()
+{
+    char szPath[MAX_PATH];
+    const DWORD dwLength = GetModuleFileNameA(nullptr, szPath, sizeof szPath);
+    char* pszName = dwLength != 0 && dwLength < sizeof szPath ? strrchr(szPath, '\\') : nullptr;
+    if (pszName == nullptr || strlen(szPath) + 24 > sizeof szPath)
+        SetupFailed("find this program's folder");
+    strcpy(pszName + 1, "scmcrash_crash_dll.dll");
+    HMODULE hDll = LoadLibraryA(szPath);
+    FARPROC pCrash = hDll != nullptr ? GetProcAddress(hDll, "CrashInDll") : nullptr;
+    if (pCrash == nullptr)
+        SetupFailed("load the crash DLL");
+    Check(reinterpret_cast<uintptr_t>(hDll) == CRASH_DLL_BASE, "crash DLL loaded at its base",
+          "0x" + Hex(reinterpret_cast<uintptr_t>(hDll)));
+    return reinterpret_cast<uintptr_t>(pCrash);
+}

@@ -80,3 +80,10 @@ void LockSlots();
 void OpenEmptyTitledWindow();
 // A second thread that crashes once the crash box is open.
 void StartSecondCrasher();
+
+// The faulting thread's id and an older dump that the crash must not leave behind, for the checks
+// that read the files after the crash.
+void PrepareDumpChecks();
+// Loads the second DLL of the tests from this program's folder, at its preferred base; returns the
+// address of its function CrashInDll.
+uint32_t LoadCrashDll();

@@ -24,6 +24,7 @@ constexpr uint32_t MODEL_INFO_400      = 0x00A9B708;   // entry 400 of the model
 constexpr uint32_t HOST_DATA_BEGIN = 0x00A43000;
 constexpr uint32_t HOST_DATA_END   = 0x00A91000;
 constexpr CrashStack CRASH_STACK   = { 0x00C00000, 0x00F00000 };
+constexpr uint32_t CRASH_DLL_BASE  = 0x30000000;   // the crash DLL's preferred base, kept free here
 
 constexpr uint8_t ORIGINAL_SITE_BYTES[7] = { 0x66, 0xFF, 0x05, 0xF4, 0x47, 0xA4, 0x00 };   // inc word [COMMAND_COUNTER]
 constexpr uint32_t SITE_PROTECTION = PAGE_EXECUTE_READ;

@@ -3,7 +3,6 @@
 extern "C" {
 
 CommandProbe g_probe;
-
 [[noreturn]] void JumpWithRegisters(const CrashRegisters* pRegs);
 
 }
@@ -65,13 +64,32 @@ _JumpWithRegisters:
     popfd
     pop     eax
     ret
+
+# The game code of the patch cases (see MachineCode.h), in a section that the host double places
+# at a fixed address; never run as it stands in the file.
+    .section .hostcode, "xr"
+    .globl  _HostHookedCode
+_HostHookedCode:
+    .byte   0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x08   # push ebp; mov ebp, esp; sub esp, 8, as compilers write them
+    leave
+    ret
+    .globl  _HostPatchedCode
+_HostPatchedCode:
+    nop
+    nop
+    nop
+    nop
+    nop
+    nop
+    .globl  _HostPatchedFault
+_HostPatchedFault:
+    mov     byte ptr ds:[0], 0
+    ret
     .att_syntax prefix
 )");
 
-void CrashWith(const CrashRegisters& regs, const CrashStack& stack)
+void WidenStackBounds(const CrashStack& stack)
 {
-    // The platform's exception dispatch checks the exception frames, which stay on the thread's
-    // own stack, and the crash stack against the thread's stack bounds: widen them to hold both.
     // The thread information block at FS holds them: StackBase at 4, StackLimit at 8.
     uint32_t dwBase;
     uint32_t dwLimit;
@@ -79,6 +97,10 @@ void CrashWith(const CrashRegisters& regs, const CrashStack& stack)
     dwBase = dwBase > stack.dwTop ? dwBase : stack.dwTop;
     dwLimit = dwLimit < stack.dwBottom ? dwLimit : stack.dwBottom;
     asm volatile("movl %0, %%fs:4\n\tmovl %1, %%fs:8" : : "r"(dwBase), "r"(dwLimit) : "memory");
+}
 
+void CrashWith(const CrashRegisters& regs, const CrashStack& stack)
+{
+    WidenStackBounds(stack);
     JumpWithRegisters(&regs);
 }

@@ -39,6 +39,13 @@ extern CommandProbe g_probe;
 // Calls dwSite with ESI = dwThread and EBX, EDI, EBP from g_probe; fills the rest of g_probe.
 void RunAtSite(uint32_t dwSite, uint32_t dwThread);
 
+// Game code with bytes of its own in the executable's file, for the cases that patch it: the first
+// bytes of each are what a mod overwrites. HostPatchedFault, right after HostPatchedCode's six
+// bytes, faults as it stands in the file (mov byte ptr [0], 0).
+void HostHookedCode();
+void HostPatchedCode();
+void HostPatchedFault();
+
 }
 
 // A stack of the double's own at a fixed address inside its image, so that the ESP of a crash, and
@@ -47,6 +54,10 @@ struct CrashStack {
     uint32_t dwBottom;
     uint32_t dwTop;
 };
+
+// The thread's stack bounds widened to hold the crash stack too: the platform's exception dispatch
+// checks the exception frames, which stay on the thread's own stack, and the crash stack against them.
+void WidenStackBounds(const CrashStack& stack);
 
 // Moves the thread onto the crash stack and jumps to regs.dwEip with every register set.
 [[noreturn]] void CrashWith(const CrashRegisters& regs, const CrashStack& stack);

@@ -116,6 +116,7 @@ bool CaseRun::Prepare()
     // What an earlier run left must not pass for this run's dump.
     DeleteFileA(m_sMinidump.c_str());
     DeleteFileA(m_sCrashThread.c_str());
+    DeleteFileA((m_sDir + "\\memory-walk.txt").c_str());
     for (const std::string& sPath : { m_sDump, m_sMinidump, m_sCrashThread, m_sOtherFilterMark, m_sCrashTime }) {
         if (Exists(sPath)) {
             Fail("could not clear " + sPath);
@@ -428,6 +429,7 @@ void CaseRun::CheckCrashFiles()
         files.report = CrashFiles::Report::NONE;
     files.bDump = ReadWholeFile(m_sMinidump, files.sDump);
     files.bCrashThread = ReadWholeFile(m_sCrashThread, files.sCrashThread);
+    files.bMemoryWalk = ReadWholeFile(m_sDir + "\\memory-walk.txt", files.sMemoryWalk);
     for (const std::string& sFailure : m_extended.Check(m_case.szName, files, m_case.dump))
         Fail(sFailure);
     for (const std::string& sFailure : CheckDumpContent(m_case.szName, files))

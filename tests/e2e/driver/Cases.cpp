@@ -360,6 +360,81 @@ const Case CASES[] = {
       .szReport = UNKNOWN_CRASH_AT("0x00401234", "0x00DFFFC0")
                   "Last Opcode: 0000 in thread '' (0x0)\r\n" },
 
+    // The section's detail (DetailCases.cpp): access violations of each kind, C++ throws,
+    // patched game code and the likely culprit, registers and memory. Nothing ran a command.
+    { .szName = "detail.read_null",
+      .szReport = UNKNOWN_CRASH_HEAD
+                  "Last Opcode: 0000 in thread '' (0x0)\r\n" },
+
+    { .szName = "detail.write_module",
+      .szOutput = "PASS crash DLL loaded at its base\n"
+                  "PASS plugin loaded\n",
+      .szReport = UNKNOWN_CRASH_HEAD
+                  "Last Opcode: 0000 in thread '' (0x0)\r\n" },
+
+    { .szName = "detail.execute_data",
+      .szReport = UNKNOWN_ERROR_AT("0x06100000")
+                  "EAX: 0x06100000\tEBX: 0x22222222\r\n"
+                  "ECX: 0x33333333\tEDX: 0x44444444\r\n"
+                  "ESI: 0x55555555\tEDI: 0x66666666\r\n"
+                  "EBP: 0x00EFFF00\tESP: 0x00EFFEF0\r\n"
+                  "\r\n"
+                  "Last Opcode: 0000 in thread '' (0x0)\r\n" },
+
+    // The call pushed its return address: ESP is 4 lower.
+    { .szName = "detail.call_null",
+      .szReport = UNKNOWN_ERROR_AT("0x00000000")
+                  "EAX: 0x00000000\tEBX: 0x22222222\r\n"
+                  "ECX: 0x33333333\tEDX: 0x44444444\r\n"
+                  "ESI: 0x55555555\tEDI: 0x66666666\r\n"
+                  "EBP: 0x00EFFF00\tESP: 0x00EFFEEC\r\n"
+                  "\r\n"
+                  "Last Opcode: 0000 in thread '' (0x0)\r\n" },
+
+    { .szName = "detail.cxx_throw",
+      .szReport = CXX_THROW_REPORT,
+      .dwExitCode = 0xE06D7363 },
+
+    { .szName = "detail.cxx_unreadable",
+      .szReport = CXX_THROW_REPORT,
+      .dwExitCode = 0xE06D7363 },
+
+    // The game's hooked code called the crash DLL, whose instruction after its nop faults.
+    { .szName = "detail.hooked_call",
+      .szOutput = "PASS plugin loaded\n"
+                  "PASS crash DLL loaded at its base\n",
+      .szReport = UNKNOWN_CRASH_AT("0x30001001", "0x00EFFDFC")
+                  "Last Opcode: 0000 in thread '' (0x0)\r\n" },
+
+    // HostPatchedFault in the host double's .hostcode section.
+    { .szName = "detail.patched_fault",
+      .szOutput = "PASS plugin loaded\n"
+                  "PASS crash DLL loaded at its base\n",
+      .szReport = UNKNOWN_CRASH_AT("0x00B0000E", "0x00EFFEF0")
+                  "Last Opcode: 0000 in thread '' (0x0)\r\n" },
+
+    { .szName = "detail.system_below_plugin",
+      .szOutput = "PASS plugin loaded\n"
+                  "PASS crash DLL loaded at its base\n"
+                  "PASS the plugin's return address follows its call\n",
+      .szReport = UNKNOWN_CRASH_HEAD
+                  "Last Opcode: 0000 in thread '' (0x0)\r\n" },
+
+    { .szName = "detail.registers",
+      .szOutput = "PASS plugin loaded\n"
+                  "PASS crash DLL loaded at its base\n",
+      .szReport = UNKNOWN_ERROR_AT("0x00401234")
+                  "EAX: 0x30001000\tEBX: 0x00401000\r\n"
+                  "ECX: 0x33333333\tEDX: 0x44444444\r\n"
+                  "ESI: 0x55555555\tEDI: 0x30000010\r\n"
+                  "EBP: 0x00EFFF00\tESP: 0x00EFFEF0\r\n"
+                  "\r\n"
+                  "Last Opcode: 0000 in thread '' (0x0)\r\n" },
+
+    { .szName = "detail.memory",
+      .szReport = UNKNOWN_CRASH_HEAD
+                  "Last Opcode: 0000 in thread '' (0x0)\r\n" },
+
     // Run with dbghelp.dll made unloadable: the box and the file as always, no dump.
     { .szName = "nodump.plain_crash",
       .szOutput = LOADED_THEN_COMMAND("0001"),

@@ -111,11 +111,11 @@ std::vector<ExtendedChecks::Expectation> DumpRowExpectations(const PeFacts& host
           {}, false },
         { "extended.non_ascii_path",
           { "Fault address:    0x30001001, " + sCopyName + "+0x1001",
-            Format("  0x%08X  0x%08X  ", dll.dwImageBase, dll.dwImageSize) + sCopyName },
+            Format("  0x%08X  0x%08X  other   ", dll.dwImageBase, dll.dwImageSize) + sCopyName },
           {}, false },
         // The name is cut in its middle with a visible mark; its start and its file name stay.
         { "extended.long_path", {},
-          { Format("  0x%08X  0x%08X  ", dll.dwImageBase, dll.dwImageSize) + "long\\\\a+\\[\\.\\.\\.\\][a\\\\]*\\\\crash\\.dll" },
+          { Format("  0x%08X  0x%08X  other   ", dll.dwImageBase, dll.dwImageSize) + "long\\\\a+\\[\\.\\.\\.\\][a\\\\]*\\\\crash\\.dll" },
           false },
         { "zone.offset_sign", {},
           { "Crash time:       [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\+05:30" }, false },

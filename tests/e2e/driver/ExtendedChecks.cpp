@@ -13,6 +13,7 @@
 
 #include "BinaryFiles.h"
 #include "DumpRows.h"
+#include "MemoryCheck.h"
 #include "ScriptCases.h"
 #include "Text.h"
 
@@ -25,6 +26,7 @@ constexpr const char* CRASH_INSTRUCTION = "_CrashInstruction";   // the crash DL
 constexpr uint32_t HOST_CALL_RETURN = 0x00480005;   // after the host double's call into the crash DLL
 constexpr const char* CRASH_DLL_NAME = "\\scmcrash_crash_dll.dll";
 constexpr const char* NO_DUMP_GROUP = "nodump.";    // run with dbghelp.dll made unloadable
+constexpr const char* MEMORY_CASE = "detail.memory";  // its double walked the address space before the crash
 
 std::vector<std::string> SplitLines(const std::string& s)
 {
@@ -122,6 +124,66 @@ bool SplitReportFile(const std::string& sFile, std::string& sReport, std::string
 
 } // namespace
 
+// The lines of the detail cases (DetailCases.cpp), each as the section writes it.
+std::vector<ExtendedChecks::Expectation> ExtendedChecks::DetailExpectations(const DetailSymbols& symbols,
+                                                                           uint32_t dwDllBase)
+{
+    const std::string sAccessViolation =
+        "  Code:           0xC0000005, access violation: a bad or stale pointer";
+    const std::string sGameCulprit =
+        "Likely culprit:   scmcrash_host_double.exe, the game's own code: it often fails on bad data from a script or mod";
+    const std::string sDllCulprit = "Likely culprit:   scmcrash_crash_dll.dll (other): ";
+    const std::string sThrow = "  Code:           0xE06D7363, C++ exception (MSVC) that nothing caught";
+    const uint32_t dwCrashInDllOffset = symbols.dwCrashInDll - dwDllBase;
+    // After the call rel32 that the hooked case writes over the game's code.
+    const uint32_t dwCallFrom = symbols.dwHookedCode + 5;
+    return {
+        { "detail.read_null", { sGameCulprit, sAccessViolation, "  Access:         reading 0x00000010, a null pointer" },
+          {}, false },
+        { "detail.write_module",
+          { sAccessViolation, Format("  Access:         writing 0x%08X, scmcrash_crash_dll.dll+0x1000", dwDllBase + 0x1000) },
+          {}, false },
+        { "detail.execute_data",
+          { sAccessViolation, "  Access:         executing (data execution prevention) 0x06100000, no module" }, {}, false },
+        { "detail.call_null",
+          { sAccessViolation, "  Access:         executing (data execution prevention) 0x00000000, a null pointer" },
+          {}, false },
+        { "detail.cxx_throw", { sThrow, "  Thrown type:    .?AVscript_error@scm@@" }, {}, false },
+        { "detail.cxx_unreadable", { sThrow, "  Thrown type:    unreadable" }, {}, false },
+        { "detail.hooked_call",
+          { sDllCulprit + "the fault is in its code",
+            Format("  0x%08X  frame: patched", dwCallFrom),
+            Format("    0x%08X to 0x%08X differ from the file", symbols.dwHookedCode, symbols.dwHookedCode + 4),
+            Format("    call at 0x%08X to 0x%08X, scmcrash_crash_dll.dll+0x%X: a mod hooked this code",
+                   symbols.dwHookedCode, symbols.dwCrashInDll, dwCrashInDllOffset) },
+          {}, true },
+        { "detail.patched_fault",
+          { sDllCulprit + "it patched the game's code at the fault" },
+          { Format("  0x%08X  fault address: patched", symbols.dwPatchedFault),
+            Format("    0x%08X to 0x%08X differ from the file", symbols.dwPatchedCode, symbols.dwPatchedCode + 5),
+            Format("    jump through a pointer at 0x%08X to 0x%08X, scmcrash_crash_dll\\.dll\\+0x%X: a mod hooked this code",
+                   symbols.dwPatchedCode, symbols.dwCrashInDll, dwCrashInDllOffset) },
+          false },
+        { "detail.system_below_plugin",
+          { "Likely culprit:   scmcrash_crash_dll.dll (other): the first mod in the call stack,",
+            Format("                  which returns to it at 0x%08X", symbols.dwSystemCallReturn),
+            "Advice:           update or remove scmcrash_crash_dll.dll first, and send this file to its author" },
+          {}, false },
+        { "detail.registers",
+          { Format("  EAX:            0x%08X, scmcrash_crash_dll.dll+0x%X", symbols.dwCrashInDll, dwCrashInDllOffset),
+            "  EBX:            0x00401000, scmcrash_host_double.exe+0x1000",
+            Format("  EDI:            0x%08X, scmcrash_crash_dll.dll+0x10", dwDllBase + 0x10),
+            "  EFLAGS:         0x00010A02 (IF OF RF)",
+            "  ST0:            -2.5",
+            "  ST1:            3.14159",
+            "  ST2:            1",
+            "  ST3:            empty",
+            "  ST7:            empty",
+            "  MXCSR:          0x00003F80" },
+          { "  x87:            control 037F, status 2800 \\(top 5\\), tag [0-9A-F]{4}" }, false },
+    };
+}
+
 bool ExtendedChecks::Load(const std::string& sHostDouble, const std::string& sCrashDll, std::string& sError)
 {
     PeFacts host;
@@ -137,13 +199,22 @@ bool ExtendedChecks::Load(const std::string& sHostDouble, const std::string& sCr
     }
     const uint32_t dwFault = dwCrashInstruction - dll.dwImageBase;
     m_dwCrashDllBase = dll.dwImageBase;
+    DetailSymbols detail;
+    if (!FindPeSymbol(sCrashDll, "_CrashInDll", detail.dwCrashInDll) ||
+        !FindPeSymbol(sCrashDll, "_SystemCallReturn", detail.dwSystemCallReturn) ||
+        !FindPeSymbol(sHostDouble, "_HostHookedCode", detail.dwHookedCode) ||
+        !FindPeSymbol(sHostDouble, "_HostPatchedCode", detail.dwPatchedCode) ||
+        !FindPeSymbol(sHostDouble, "_HostPatchedFault", detail.dwPatchedFault)) {
+        sError = "the crash DLL or the host double lacks a symbol of the detail cases";
+        return false;
+    }
 
     m_expectations = {
         { "extended.dll_fault",
           { Format("Fault address:    0x%08X, scmcrash_crash_dll.dll+0x%X", dll.dwImageBase + dwFault, dwFault),
             Format("  0x00EFFDFC  0x%08X  scmcrash_host_double.exe+0x%X", HOST_CALL_RETURN,
                    HOST_CALL_RETURN - host.dwImageBase),
-            Format("  0x%08X  0x%08X  scmcrash_crash_dll.dll", dll.dwImageBase, dll.dwImageSize) },
+            Format("  0x%08X  0x%08X  other   scmcrash_crash_dll.dll", dll.dwImageBase, dll.dwImageSize) },
           {}, true },
         { "extended.private_memory", { "Fault address:    0x06000000, no module" }, {}, false },
         { "crash.script_parsing", { "Fault address:    0x00000000, no module" }, {}, false },
@@ -155,7 +226,7 @@ bool ExtendedChecks::Load(const std::string& sHostDouble, const std::string& sCr
             Format("  Time stamp:     0x%08X (%s UTC)", host.dwTimeStamp, UtcTime(host.dwTimeStamp).c_str()),
             "  File version:   1.0.0.1",
             "  Script site:    66 FF 05 F4 47 A4 00, the original bytes: the expected build",
-            Format("  0x%08X  0x%08X  scmcrash_host_double.exe", host.dwImageBase, host.dwImageSize) },
+            Format("  0x%08X  0x%08X  host    scmcrash_host_double.exe", host.dwImageBase, host.dwImageSize) },
           {}, false },
         { "extended.other_build",
           { "  Script site:    55 8B EC 83 EC 08 90, not the original bytes: another build",
@@ -187,6 +258,8 @@ bool ExtendedChecks::Load(const std::string& sHostDouble, const std::string& sCr
           false },
     };
     for (const Expectation& expected : DumpRowExpectations(host, dll))
+        m_expectations.push_back(expected);
+    for (Expectation& expected : DetailExpectations(detail, dll.dwImageBase))
         m_expectations.push_back(expected);
     return true;
 }
@@ -325,6 +398,8 @@ std::vector<std::string> ExtendedChecks::Check(const std::string& sName, const C
         CheckSection(*pExpected, sSection, failures);
     for (const std::string& sScriptFailure : ScriptPartFailures(sName, sSection))
         failures.push_back(sScriptFailure);
+    if (sName == MEMORY_CASE)
+        CheckMemoryFigures(sSection, files.bMemoryWalk ? files.sMemoryWalk : "", failures);
     CheckDump(sName, files, &sReport, dump, failures);
     return failures;
 }

@@ -18,6 +18,17 @@ struct CrashFiles {
     std::string sDump;
     bool bCrashThread;          // crash-thread.txt: the faulting thread's id, written by the host double
     std::string sCrashThread;
+    bool bMemoryWalk;           // memory-walk.txt: the host double's own figures of the address space
+    std::string sMemoryWalk;
+};
+
+// Where the detail cases' code lies in the crash DLL and the host double, from their symbols.
+struct DetailSymbols {
+    uint32_t dwCrashInDll;
+    uint32_t dwSystemCallReturn;
+    uint32_t dwHookedCode;
+    uint32_t dwPatchedCode;
+    uint32_t dwPatchedFault;
 };
 
 // The dump that a case must leave: one beside its report (none without a report, or in the nodump
@@ -43,6 +54,7 @@ public:
     };
 
 private:
+    static std::vector<Expectation> DetailExpectations(const DetailSymbols& symbols, uint32_t dwDllBase);
     const Expectation* Find(const std::string& sName) const;
     void CheckSection(const Expectation& expected, const std::string& sSection,
                       std::vector<std::string>& failures) const;

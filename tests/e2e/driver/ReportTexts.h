@@ -29,26 +29,30 @@
     "\r\n"
 
 // The start of an "Unknown" access violation at a given address, up to its registers.
-#define UNKNOWN_ERROR_AT(address)                                                                                \
+#define UNKNOWN_ERROR_WITH(address, codeLine)                                                                    \
     REPORT_OPENING                                                                                               \
     "Error: Unknown\r\n"                                                                                         \
     "\r\n"                                                                                                       \
     "Assembly Info:\r\n"                                                                                         \
     "\r\n"                                                                                                       \
     "Exception At Address: " address "\r\n"                                                                      \
-    "Exception Code: 0xc0000005 (EXCEPTION_ACCESS_VIOLATION)\r\n"                                                \
+    "Exception Code: " codeLine "\r\n"                                                                           \
     "\r\n"                                                                                                       \
     "Registers:\r\n"
 
-// The crash of CrashUnknown (HostSteps.cpp) at a given address and with a given ESP, for the
-// extended cases that move one of them; the registers of the rest stay as it sets them.
-#define UNKNOWN_CRASH_AT(address, esp)                                                                           \
-    UNKNOWN_ERROR_AT(address)                                                                                    \
+#define UNKNOWN_ERROR_AT(address) UNKNOWN_ERROR_WITH(address, "0xc0000005 (EXCEPTION_ACCESS_VIOLATION)")
+
+// The registers of CrashUnknown (HostSteps.cpp) with a given ESP.
+#define UNKNOWN_CRASH_REGISTERS(esp)                                                                             \
     "EAX: 0x11111111\tEBX: 0x22222222\r\n"                                                                       \
     "ECX: 0x33333333\tEDX: 0x44444444\r\n"                                                                       \
     "ESI: 0x55555555\tEDI: 0x66666666\r\n"                                                                       \
     "EBP: 0x00EFFF00\tESP: " esp "\r\n"                                                                          \
     "\r\n"
+
+// The crash of CrashUnknown at a given address and with a given ESP, for the extended cases that
+// move one of them; the registers of the rest stay as it sets them.
+#define UNKNOWN_CRASH_AT(address, esp) UNKNOWN_ERROR_AT(address) UNKNOWN_CRASH_REGISTERS(esp)
 
 // The report of CrashUnknown, which most cases end in, up to its last lines, which each row adds.
 #define UNKNOWN_CRASH_HEAD UNKNOWN_CRASH_AT("0x00401234", "0x00EFFEF0")
@@ -83,6 +87,13 @@
     "PASS hook address lies in the plugin's image\n"   \
     "PASS hook address is executable code\n"           \
     "PASS the game's code after the site is untouched\n"
+
+// The hand-made C++ exception of DetailCases.cpp, raised with CrashUnknown's registers; the report
+// knows no name for its code.
+#define CXX_THROW_REPORT                                                                                         \
+    UNKNOWN_ERROR_WITH("0x00401234", "0xe06d7363 (UNKNOWN)")                                                     \
+    UNKNOWN_CRASH_REGISTERS("0x00EFFEF0")                                                                        \
+    "Last Opcode: 0000 in thread '' (0x0)\r\n"
 
 // The crash of the delivery cases, CrashUnknown after one command in thread 'deliver'.
 #define DELIVERY_REPORT UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'deliver' (0xA8B5C0)\r\n"

@@ -1,0 +1,24 @@
+// The module to look at first, and why: the section's first lines, for a player who asks which mod
+// crashed the game. Portable: chosen from the snapshot alone.
+#pragma once
+
+#include <cstdint>
+
+#include "core/SectionText.h"
+
+enum class CulpritReason : uint8_t {
+    FAULTING_MODULE,   // the fault is in its code, and it is neither the game's nor the system's
+    PATCHED_FAULT,     // it patched the game's code where the fault is
+    CALL_STACK,        // the first frame from the top that is neither the game's nor the system's
+    HOST,              // none of those: the game's own code
+};
+
+struct Culprit {
+    CulpritReason      reason;
+    const ModuleEntry* pModule;   // for HOST the executable's entry, nullptr when it is not listed
+    uint32_t           dwFrame;   // for CALL_STACK the frame's return address
+};
+
+Culprit ChooseCulprit(const CrashSnapshot& snap);
+
+void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap);

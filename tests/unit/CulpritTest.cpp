@@ -1,0 +1,112 @@
+// The likely culprit: the faulting module when it is a mod's, else the mod that patched the
+// faulting host code, else the first mod in the call stack, else the game itself.
+#include <gtest/gtest.h>
+
+#include "core/Culprit.h"
+#include "TestSnapshots.h"
+
+namespace {
+
+struct CulpritCase {
+    const char*   szWhat;
+    void (*pfnSetUp)(CrashSnapshot&);
+    CulpritReason reason;
+    uint32_t      dwModuleBase;   // 0: no module
+    uint32_t      dwFrame;
+};
+
+void Frames(CrashSnapshot& snap, std::initializer_list<uint32_t> dwValues)
+{
+    for (uint32_t dw : dwValues) {
+        snap.aFrames[snap.nFrames] = { 0x0019FE00 + 4 * static_cast<uint32_t>(snap.nFrames), dw };
+        ++snap.nFrames;
+    }
+}
+
+// The fault address compared with the file: patched, with a jump to dwTarget.
+void PatchedFault(CrashSnapshot& snap, uint32_t dwStart, uint32_t dwTarget)
+{
+    PatchCheck& check = snap.detail.patched.aChecks[snap.detail.patched.nChecks++];
+    check = { snap.dwEip, true, PatchState::DIFFERS, dwStart, 32, 4, 8, {}, {},
+              { JumpKind::JUMP_REL, dwStart + 4, 0, true, dwTarget } };
+    snap.detail.patched.exeFile = ExeFile::COMPARED;
+}
+
+const CulpritCase g_culpritCases[] = {
+    { "a fault in a plugin", [](CrashSnapshot& s) { s.dwEip = 0x10000100; Frames(s, { 0x11000010 }); },
+      CulpritReason::FAULTING_MODULE, 0x10000000, 0 },
+    { "a fault in another module outside the game folder", [](CrashSnapshot& s) { s.dwEip = 0x20000100; },
+      CulpritReason::FAULTING_MODULE, 0x20000000, 0 },
+    { "a fault in scmcrash itself", [](CrashSnapshot& s) { s.dwEip = 0x62800100; },
+      CulpritReason::FAULTING_MODULE, 0x62800000, 0 },
+    { "a fault in the host, patched by a plugin",
+      [](CrashSnapshot& s) { s.dwEip = 0x00571B73; PatchedFault(s, 0x00571B63, 0x11000020); Frames(s, { 0x10000010 }); },
+      CulpritReason::PATCHED_FAULT, 0x11000000, 0 },
+    { "a fault in the host beside scmcrash's own site patch",
+      [](CrashSnapshot& s) { s.dwEip = SCRIPT_COMMAND_SITE + 8; PatchedFault(s, SCRIPT_COMMAND_SITE - 4, 0x62800100); },
+      CulpritReason::HOST, 0x00400000, 0 },
+    { "a fault in the host, patched to jump into the system",
+      [](CrashSnapshot& s) { s.dwEip = 0x00571B73; PatchedFault(s, 0x00571B63, 0x7B600020); },
+      CulpritReason::HOST, 0x00400000, 0 },
+    { "a plugin frame below a system DLL frame, the fault in the system",
+      [](CrashSnapshot& s) { s.dwEip = 0x7B600100; Frames(s, { 0x7B600200, 0x00401000, 0x10000300, 0x11000010 }); },
+      CulpritReason::CALL_STACK, 0x10000000, 0x10000300 },
+    { "a fault in no module, a plugin in the call stack",
+      [](CrashSnapshot& s) { s.dwEip = 0x00000000; Frames(s, { 0x02000000, 0x20000010 }); },
+      CulpritReason::CALL_STACK, 0x20000000, 0x20000010 },
+    { "a fault in the host with only the host and the system in the call stack",
+      [](CrashSnapshot& s) { s.dwEip = 0x00571B73; Frames(s, { 0x00401000, 0x7B600010 }); },
+      CulpritReason::HOST, 0x00400000, 0 },
+    { "a fault in no module and no frame", [](CrashSnapshot& s) { s.dwEip = 0x06000000; },
+      CulpritReason::HOST, 0x00400000, 0 },
+    { "the executable not in the module list",
+      [](CrashSnapshot& s) { s.dwEip = 0x06000000; s.host.bHaveExe = false; },
+      CulpritReason::HOST, 0, 0 },
+};
+
+TEST(ChooseCulprit, FollowsTheRulesInTheirOrder)
+{
+    for (const CulpritCase& c : g_culpritCases) {
+        std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
+        c.pfnSetUp(*pSnap);
+        const Culprit culprit = ChooseCulprit(*pSnap);
+        EXPECT_EQ(culprit.reason, c.reason) << c.szWhat;
+        EXPECT_EQ(culprit.pModule != nullptr ? culprit.pModule->dwBase : 0, c.dwModuleBase) << c.szWhat;
+        EXPECT_EQ(culprit.dwFrame, c.dwFrame) << c.szWhat;
+    }
+}
+
+struct CulpritTextCase {
+    void (*pfnSetUp)(CrashSnapshot&);
+    const char* szText;
+};
+
+const CulpritTextCase g_textCases[] = {
+    { [](CrashSnapshot& s) { s.dwEip = 0x10000100; },
+      "Likely culprit:   scripts\\foo.asi (plugin): the fault is in its code\r\n"
+      "Advice:           update or remove scripts\\foo.asi first, and send this file to its author\r\n" },
+    { [](CrashSnapshot& s) { s.dwEip = 0x00571B73; PatchedFault(s, 0x00571B63, 0x20000020); },
+      "Likely culprit:   D:\\tools\\overlay.dll (other): it patched the game's code at the fault\r\n"
+      "Advice:           update or remove D:\\tools\\overlay.dll first, and send this file to its author\r\n" },
+    { [](CrashSnapshot& s) { s.dwEip = 0x7B600100; Frames(s, { 0x7B600200, 0x11000010 }); },
+      "Likely culprit:   plugins\\bar.dll (plugin): the first mod in the call stack,\r\n"
+      "                  which returns to it at 0x11000010\r\n"
+      "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
+    { [](CrashSnapshot& s) { s.dwEip = 0x00571B73; },
+      "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "Advice:           remove the mods and scripts added last, one at a time\r\n" },
+    { [](CrashSnapshot& s) { s.host.bHaveExe = false; },
+      "Likely culprit:   the executable, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "Advice:           remove the mods and scripts added last, one at a time\r\n" },
+};
+
+TEST(ComposeCulprit, TheModuleAndTheReasonThenOneLineOfAdvice)
+{
+    for (const CulpritTextCase& c : g_textCases) {
+        std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
+        c.pfnSetUp(*pSnap);
+        EXPECT_EQ(ComposePart(ComposeCulprit, *pSnap), c.szText);
+    }
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+#include "win/TakeCrashDetail.h"
+
+#include "core/ExceptionDetail.h"
+#include "win/AddressSpace.h"
+#include "win/CheckedRead.h"
+#include "win/HostCodeFile.h"
+#include "win/ThrowType.h"
+
+namespace {
+
+constexpr DWORD FXSAVE_MXCSR = 24;   // offset of MXCSR in the FXSAVE image of ExtendedRegisters
+
+// The record and the context come from the platform's dispatch: they are read as they are.
+void TakeException(ExceptionFacts& exception, const EXCEPTION_RECORD& record)
+{
+    exception.bHave = true;
+    exception.dwCode = record.ExceptionCode;
+    exception.nParams = record.NumberParameters < MAX_EXCEPTION_PARAMS ? record.NumberParameters : MAX_EXCEPTION_PARAMS;
+    for (size_t i = 0; i < exception.nParams; ++i)
+        exception.adwParams[i] = static_cast<uint32_t>(record.ExceptionInformation[i]);
+    if (exception.dwCode == CXX_EXCEPTION_CODE)
+        TakeThrowType(exception);
+}
+
+void TakeRegisters(RegisterFacts& regs, const CONTEXT& context)
+{
+    uint32_t* pdw = regs.adwGeneral;
+    pdw[0] = context.Eax;
+    pdw[1] = context.Ebx;
+    pdw[2] = context.Ecx;
+    pdw[3] = context.Edx;
+    pdw[4] = context.Esi;
+    pdw[5] = context.Edi;
+    pdw[6] = context.Ebp;
+    pdw[7] = context.Esp;
+    pdw[8] = context.Eip;
+    regs.dwEflags = context.EFlags;
+    uint16_t* pw = regs.awSegments;
+    pw[0] = static_cast<uint16_t>(context.SegCs);
+    pw[1] = static_cast<uint16_t>(context.SegDs);
+    pw[2] = static_cast<uint16_t>(context.SegEs);
+    pw[3] = static_cast<uint16_t>(context.SegFs);
+    pw[4] = static_cast<uint16_t>(context.SegGs);
+    pw[5] = static_cast<uint16_t>(context.SegSs);
+
+    regs.bHaveX87 = (context.ContextFlags & CONTEXT_FLOATING_POINT) == CONTEXT_FLOATING_POINT;
+    regs.x87.wControl = static_cast<uint16_t>(context.FloatSave.ControlWord);
+    regs.x87.wStatus = static_cast<uint16_t>(context.FloatSave.StatusWord);
+    regs.x87.wTag = static_cast<uint16_t>(context.FloatSave.TagWord);
+    static_assert(sizeof regs.x87.abStack == sizeof context.FloatSave.RegisterArea);
+    memcpy(regs.x87.abStack, context.FloatSave.RegisterArea, sizeof regs.x87.abStack);
+    regs.bHaveMxcsr = (context.ContextFlags & CONTEXT_EXTENDED_REGISTERS) == CONTEXT_EXTENDED_REGISTERS;
+    memcpy(&regs.dwMxcsr, context.ExtendedRegisters + FXSAVE_MXCSR, sizeof regs.dwMxcsr);
+}
+
+void TakeCodeAroundEip(CodeAroundEip& code, uint32_t dwEip)
+{
+    const uint32_t dwFirst = dwEip - static_cast<uint32_t>(CODE_BYTES_BEFORE);
+    for (size_t i = 0; i < CODE_BYTES; ++i)
+        code.abReadable[i] = CopyReadable(dwFirst + static_cast<uint32_t>(i), &code.abBytes[i], 1) == 1;
+}
+
+} // namespace
+
+void TakeCrashDetail(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionInfo)
+{
+    CrashDetail& detail = snap.detail;
+    const UINT nFolder = GetWindowsDirectoryA(detail.szWindowsFolder, FOLDER_SIZE);
+    if (nFolder == 0 || nFolder >= FOLDER_SIZE)
+        detail.szWindowsFolder[0] = '\0';
+
+    TakeException(detail.exception, *exceptionInfo.ExceptionRecord);
+    TakeRegisters(detail.registers, *exceptionInfo.ContextRecord);
+    TakeCodeAroundEip(detail.code, snap.dwEip);
+    TakePatchedCode(snap);
+    TakeMemoryFacts(detail.memory);
+}
