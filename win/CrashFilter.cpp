@@ -9,6 +9,7 @@
 #include "win/DumpThread.h"
 #include "win/FaultGuard.h"
 #include "win/FilterKeeper.h"
+#include "win/HostCodeFile.h"
 #include "win/LoaderLock.h"
 #include "win/Minidump.h"
 #include "win/NtLayout.h"
@@ -145,6 +146,7 @@ void InstallCrashFilter(const LastCommandRecord* pLastCommand, const CommandHist
     g_pHistory = pHistory;
     g_site = site;
     PrepareReportFile();
+    PrepareHostCodeFile();
     // Without its events and its guard the crash path could neither hand over nor end in time.
     if (!PrepareCrashState() || !InstallFaultGuard())
         return;
