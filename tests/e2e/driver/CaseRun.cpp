@@ -18,6 +18,8 @@ constexpr DWORD POLL_MS = 20;
 constexpr const char* HOST_WINDOW_CLASS = "ScmcrashHostWindow";
 constexpr const char* SECOND_CRASH_LINE = "second thread crashes while the box is open\n";
 constexpr ULONGLONG END_BOUND = 10ULL * 10000000;   // 10 s in file time, from the crash or from OK
+constexpr DWORD DUMP_TIMEOUT_MS = 60000;            // for the dump while the box is open
+constexpr const char* DUMP_NOTE_START = "\r\nMinidump:";
 constexpr const char* RAISED_EIP = "{EIP}";
 constexpr const char* RAISED_REGISTERS = "{REGISTERS}";
 
@@ -340,6 +342,33 @@ void CaseRun::CheckBox(HWND hBox)
     }
 
     CheckFileWhileOpen();
+    WaitForDumpWhileOpen();
+}
+
+// The plugin writes the dump while the box is open and waits for it after OK only so long, which a
+// big dump on a busy machine may take: OK waits until the dump is done, as the note at the end of
+// errordump.txt says, or, without a report file, until the dump file is closed.
+void CaseRun::WaitForDumpWhileOpen()
+{
+    if (m_case.dump == Dump::NONE)
+        return;
+    for (DWORD dwWaited = 0; dwWaited < DUMP_TIMEOUT_MS; dwWaited += POLL_MS) {
+        std::string sContent;
+        if (!m_sReportFile.empty() && ReadWholeFile(m_sReportFile, sContent) &&
+            sContent.find(DUMP_NOTE_START) != std::string::npos)
+            return;
+        HANDLE hDump = m_sReportFile.empty() ? CreateFileA(m_sMinidump.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                                           FILE_ATTRIBUTE_NORMAL, nullptr)
+                                             : INVALID_HANDLE_VALUE;
+        if (hDump != INVALID_HANDLE_VALUE) {
+            const DWORD dwSize = GetFileSize(hDump, nullptr);
+            CloseHandle(hDump);
+            if (dwSize != 0 && dwSize != INVALID_FILE_SIZE)
+                return;
+        }
+        Sleep(POLL_MS);
+    }
+    Fail("the dump was not done within " + std::to_string(DUMP_TIMEOUT_MS / 1000) + " s of the box");
 }
 
 void CaseRun::CheckAfterExit()

@@ -40,6 +40,7 @@ private:
     std::string ExpectedBoxText(const std::string& sReport) const;
     void CheckBox(HWND hBox);
     void CheckFileWhileOpen();
+    void WaitForDumpWhileOpen();
     void CheckAfterExit();
     void CheckReportFiles();
     void CheckEndInTime();
