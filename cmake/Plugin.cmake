@@ -28,11 +28,21 @@ add_library(scmcrash_plugin SHARED
     win/TakeCrashDetail.cpp
     win/LoaderLock.cpp
     win/Minidump.cpp
+    win/CrashState.cpp
+    win/CrashThread.cpp
+    win/FaultGuard.cpp
+    win/Watchdog.cpp
+    win/DumpThread.cpp
+    win/ReportFile.cpp
+    win/BoxOwner.cpp
+    win/CrashBox.cpp
+    win/FilterKeeper.cpp
+    win/ReportThread.cpp
     win/CrashFilter.cpp
     ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
 target_compile_options(scmcrash_plugin PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${SCMCRASH_SMALL_CODE}>)
 target_compile_options(scmcrash_plugin PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-data-sections>)
-target_link_libraries(scmcrash_plugin PRIVATE scmcrash_core kernel32 user32)
+target_link_libraries(scmcrash_plugin PRIVATE scmcrash_core kernel32 user32 ntdll)
 # DllMain is the entry itself: the C runtime's DLL start-up code has nothing to do here.
 target_link_options(scmcrash_plugin PRIVATE
     -static -s -nostartfiles -Wl,-e,_DllMain@12 -Wl,--exclude-all-symbols -Wl,--gc-sections

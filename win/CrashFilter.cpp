@@ -1,57 +1,52 @@
 #include "win/CrashFilter.h"
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "core/BoxText.h"
 #include "core/ExtendedSection.h"
 #include "core/ReportText.h"
 #include "win/CheckedRead.h"
+#include "win/CrashBox.h"
+#include "win/CrashState.h"
+#include "win/DumpThread.h"
+#include "win/FaultGuard.h"
+#include "win/FilterKeeper.h"
+#include "win/HostCodeFile.h"
+#include "win/LoaderLock.h"
 #include "win/Minidump.h"
-#include "win/TakeScriptSnapshot.h"
+#include "win/NtLayout.h"
+#include "win/ReportFile.h"
+#include "win/ReportThread.h"
 #include "win/TakeCrashDetail.h"
+#include "win/TakeScriptSnapshot.h"
 #include "win/TakeSnapshot.h"
+#include "win/Watchdog.h"
 
 namespace {
+
+// After OK, the dump gets this long to finish, and the other module's filter the rest of the bound.
+constexpr DWORD DUMP_WAIT_MS = 5000;
 
 const LastCommandRecord* g_pLastCommand;  // the hook's record
 const CommandHistory* g_pHistory;         // the hook's ring
 SiteRecord g_site;                        // the script-command site as start-up found it
 
-char g_szFallbackDesc[ERROR_DESC_SIZE];   // the description when the heap has no block left
-volatile LONG g_dwReportingThread;        // the thread that makes the one report of the process
-DWORD g_dwFirstCode;                      // its exception code, the process's exit code
+// The crash, as the faulting thread hands it over.
+struct FaultingThread {
+    EXCEPTION_POINTERS* pExceptionInfo;
+    DWORD dwThreadId;
+    uint32_t dwThreadBlock;   // where its stack limits lie
+};
+FaultingThread g_crash;
 
-// The extended section's snapshot and text. Static: one report per process, and the faulting
-// thread's stack may be nearly used up.
+// Static, not on a stack: there is one report per process, and the faulting thread's stack may be
+// nearly used up.
+char g_szCodeLine[CODE_LINE_SIZE];
+char g_szErrorDesc[ERROR_DESC_SIZE];
+char g_szErrorString[ERROR_STRING_SIZE];
+char g_szOpcodeParamDump[OPCODE_DUMP_SIZE];
+char g_szBoxText[BOX_TEXT_SIZE];
 CrashSnapshot g_snapshot;
 char g_szExtendedSection[EXTENDED_SECTION_SIZE];
 char g_szFileText[ERROR_STRING_SIZE + 4 + EXTENDED_SECTION_SIZE];   // report, separator, section: the dump's comment
-
-// While the report is made, a fault of the filter's own work ends the process as the first
-// exception would have, instead of with the filter's fault.
-LONG CALLBACK FilterFaultGuard(EXCEPTION_POINTERS* pExceptionInfo)
-{
-    bool bError = (pExceptionInfo->ExceptionRecord->ExceptionCode & 0xC0000000) == 0xC0000000;
-    if (bError && GetCurrentThreadId() == static_cast<DWORD>(g_dwReportingThread))
-        ExitProcess(g_dwFirstCode);
-    return EXCEPTION_CONTINUE_SEARCH;
-}
-
-// Only the first exception reports. Any other thread that gets here waits until the first ends the
-// process; the reporting thread itself gets here only if the platform re-enters the filter.
-void ClaimReport(DWORD dwCode)
-{
-    DWORD dwThread = GetCurrentThreadId();
-    DWORD dwOwner = static_cast<DWORD>(InterlockedCompareExchange(&g_dwReportingThread,
-                                                                  static_cast<LONG>(dwThread), 0));
-    if (dwOwner == dwThread)
-        ExitProcess(g_dwFirstCode);
-    if (dwOwner != 0)
-        for (;;)
-            Sleep(INFINITE);
-    g_dwFirstCode = dwCode;
-    AddVectoredExceptionHandler(1, FilterFaultGuard);
-}
 
 RegisterSet RegistersOf(const CONTEXT& context)
 {
@@ -59,55 +54,88 @@ RegisterSet RegistersOf(const CONTEXT& context)
              context.Esi, context.Edi, context.Ebp, context.Esp };
 }
 
-LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
+// ExitProcess lets other modules flush their logs; it waits for the loader lock, which the dump
+// writer holds while it writes, so an unfinished dump ends the process at once.
+[[noreturn]] void EndProcess(DWORD dwCode, bool bDumpDone)
 {
+    if (!bDumpDone) {
+        DiscardMinidump();
+        TerminateProcess(GetCurrentProcess(), dwCode);
+    }
+    ExitProcess(dwCode);
+}
+
+// The report of the crash in g_crash into errordump.txt, on the thread that makes it.
+SaveOutcome WriteReport()
+{
+    EXCEPTION_POINTERS* pExceptionInfo = g_crash.pExceptionInfo;
     const DWORD dwCode = pExceptionInfo->ExceptionRecord->ExceptionCode;
-    const RegisterSet regs = RegistersOf(*pExceptionInfo->ContextRecord);
-    ClaimReport(dwCode);
-    TakeCrashTime(g_snapshot);   // the moment of the crash, not the moment the box is closed
+    TakeCrashTime(g_snapshot);
     TakeCommandHistory(g_snapshot.script, *g_pHistory, g_pLastCommand->pLastThread);
-
-    // Static, not on the stack: there is one report per process, and a stack that is nearly used
-    // up must still carry the box, which needs most of what is left.
-    static char code[CODE_LINE_SIZE];
-    static char szErrorString[ERROR_STRING_SIZE];
-    static char szOpcodeParamDump[OPCODE_DUMP_SIZE];
-
-    char* pszErrorDesc = static_cast<char*>(malloc(ERROR_DESC_SIZE));
-    if (pszErrorDesc == nullptr)
-        pszErrorDesc = g_szFallbackDesc;
-
-    BuildReport({ code, pszErrorDesc, szErrorString, szOpcodeParamDump }, dwCode, regs, *g_pLastCommand,
+    BuildReport({ g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump }, dwCode,
+                RegistersOf(*pExceptionInfo->ContextRecord), *g_pLastCommand,
                 static_cast<const uint32_t*>(AddressPointer(SCRIPT_PARAMS)));
 
-    ShowCursor(TRUE);
-    HWND hOwner = FindWindowA(nullptr, "");
-    SetForegroundWindow(hOwner);
-    ShowCursor(TRUE);
-    MessageBoxA(hOwner, szErrorString, "Crash Information", MB_OK);
-    HWND hSecond = FindWindowA(nullptr, "");
-    SetForegroundWindow(hSecond);
+    // The report goes to the file before the section is made, so that a fault in the section's
+    // reads, which ends the process through the guard, still leaves the report whole.
+    const SaveOutcome saved = OpenReportFile();
+    AppendToReportFile(g_szErrorString);
+    TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord, g_site, g_crash.dwThreadBlock);
+    if (g_site.state == SiteState::ORIGINAL)
+        TakeScriptEngine(g_snapshot.script);
+    TakeCrashDetail(g_snapshot, *pExceptionInfo);
+    ComposeExtendedSection(g_szExtendedSection, sizeof g_szExtendedSection, g_snapshot);
+    AppendToReportFile(SectionSeparator(g_szErrorString));
+    AppendToReportFile(g_szExtendedSection);
+    CloseReportFile();
+    return saved;
+}
 
-    // Binary mode: the report's own CR LF line ends reach the file unchanged. The report goes to
-    // the system first, so that a fault in the extended part, which ends the process through the
-    // guard, still leaves it in the file whole.
-    FILE* pFile = fopen("errordump.txt", "wb");
-    if (pFile != nullptr) {
-        fputs(szErrorString, pFile);
-        fflush(pFile);
-        TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord, g_site);
-        if (g_site.state == SiteState::ORIGINAL)
-            TakeScriptEngine(g_snapshot.script);
-        TakeCrashDetail(g_snapshot, *pExceptionInfo);
-        ComposeExtendedSection(g_szExtendedSection, sizeof g_szExtendedSection, g_snapshot);
-        fputs(SectionSeparator(szErrorString), pFile);
-        fputs(g_szExtendedSection, pFile);
-        fclose(pFile);
-    }
-    JoinReportFileText(g_szFileText, sizeof g_szFileText, szErrorString, g_szExtendedSection);
-    WriteMinidump(pExceptionInfo, g_szFileText);
+// The box, the dump while it is up, the other module's filter, and the end.
+[[noreturn]] void PresentReport(const SaveOutcome& saved)
+{
+    EXCEPTION_POINTERS* pExceptionInfo = g_crash.pExceptionInfo;
+    ComposeBoxText(g_szBoxText, g_szErrorString, saved);
+    JoinReportFileText(g_szFileText, sizeof g_szFileText, g_szErrorString, g_szExtendedSection);
+    SetCrashToDump(pExceptionInfo, g_crash.dwThreadId, g_szFileText);
+    ShowCrashBox(g_szBoxText);
+    const bool bDumpDone = FinishDump(DUMP_WAIT_MS);
+    CallReplacedFilter(pExceptionInfo);
+    EndProcess(pExceptionInfo->ExceptionRecord->ExceptionCode, bDumpDone);
+}
 
-    ExitProcess(dwCode);
+[[noreturn]] void MakeReport()
+{
+    PresentReport(WriteReport());
+}
+
+// Where the plugin's threads never started, nothing would end the process if the box hung: the box
+// comes only when the loader lock, which its first window may need, is free or this thread's.
+[[noreturn]] void ReportOnFaultingThread()
+{
+    SetReportingThread(GetCurrentThreadId());
+    const SaveOutcome saved = WriteReport();
+    CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
+    if (pLoaderLock == nullptr)
+        TerminateProcess(GetCurrentProcess(), g_crash.pExceptionInfo->ExceptionRecord->ExceptionCode);
+    LeaveCriticalSection(pLoaderLock);
+    PresentReport(saved);
+}
+
+LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
+{
+    // The other module's filter, called after the report, may call the one it replaced: this one.
+    if (GetCurrentThreadId() == ReportingThread())
+        return EXCEPTION_CONTINUE_SEARCH;
+    // One report per process: a later crash waits until the first one's report ends the process.
+    if (!ClaimCrash(pExceptionInfo->ExceptionRecord->ExceptionCode))
+        for (;;)
+            Sleep(INFINITE);
+
+    g_crash = { pExceptionInfo, GetCurrentThreadId(), CurrentThreadBlock() };
+    if (HandOverReport())
+        WaitForProcessEnd();
+    ReportOnFaultingThread();
 }
 
 } // namespace
@@ -117,5 +145,13 @@ void InstallCrashFilter(const LastCommandRecord* pLastCommand, const CommandHist
     g_pLastCommand = pLastCommand;
     g_pHistory = pHistory;
     g_site = site;
-    SetUnhandledExceptionFilter(CrashReportFilter);
+    PrepareReportFile();
+    PrepareHostCodeFile();
+    // Without its events and its guard the crash path could neither hand over nor end in time.
+    if (!PrepareCrashState() || !InstallFaultGuard())
+        return;
+    StartWatchdog();
+    StartDumpThread();
+    StartReportThread(MakeReport, ReclaimTopLevelFilter);
+    InstallTopLevelFilter(CrashReportFilter);
 }

@@ -1,5 +1,6 @@
-// The top-level exception filter: builds the report of the crash, shows it, saves it as
-// "errordump.txt" and ends the process.
+// The top-level exception filter and the report of a crash: the report and the extended section in
+// "errordump.txt" first, then the box that shows the report, the dump while the box is up, and the
+// end of the process with the exception's code.
 #pragma once
 
 #include <windows.h>
@@ -8,7 +9,7 @@
 #include "core/Snapshot.h"
 #include "host/HostContract.h"
 
-// Makes the filter the process's top-level one. pLastCommand and pHistory are the record and the ring
-// that the hook keeps, read at the crash; site is what start-up found at the script-command site.
-// The filter that was there before is discarded.
+// At load: makes the filter the process's top-level one and starts the threads of the crash path.
+// pLastCommand and pHistory are the record and the ring that the hook keeps, read at the crash; site
+// is what start-up found at the script-command site. The filter that was there before is discarded.
 void InstallCrashFilter(const LastCommandRecord* pLastCommand, const CommandHistory* pHistory, const SiteRecord& site);

@@ -17,6 +17,7 @@ constexpr size_t MAX_SECTIONS = 96;
 // Static: one report per process, and the faulting thread's stack may be nearly used up.
 wchar_t g_wszExePath[MAX_PATH + 1];
 uint8_t g_abHeaders[HEADER_BYTES];
+HANDLE g_hExecutable = INVALID_HANDLE_VALUE;
 
 // The executable's path as the process was started with it, from its parameters block.
 HANDLE OpenExecutable()
@@ -122,8 +123,8 @@ void TakePatchedCode(CrashSnapshot& snap)
         return;
 
     patched.exeFile = ExeFile::UNREADABLE;
-    HANDLE hFile = OpenExecutable();
-    if (hFile == INVALID_HANDLE_VALUE)
+    HANDLE hFile = g_hExecutable;
+    if (hFile == INVALID_HANDLE_VALUE || SetFilePointer(hFile, 0, nullptr, FILE_BEGIN) != 0)
         return;
     const IMAGE_NT_HEADERS32* pNt = FileHeaders(hFile);
     if (pNt != nullptr) {
@@ -132,5 +133,9 @@ void TakePatchedCode(CrashSnapshot& snap)
     }
     for (size_t i = 0; patched.exeFile == ExeFile::COMPARED && i < patched.nChecks; ++i)
         CompareWindow(hFile, *pNt, snap, patched.aChecks[i]);
-    CloseHandle(hFile);
+}
+
+void PrepareHostCodeFile()
+{
+    g_hExecutable = OpenExecutable();
 }

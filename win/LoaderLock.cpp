@@ -5,15 +5,35 @@
 #include "win/CheckedRead.h"
 #include "win/NtLayout.h"
 
-CRITICAL_SECTION* TryTakeLoaderLock()
+namespace {
+
+// The lock's address, 0 when it cannot be read.
+uint32_t LoaderLockAddress()
 {
     uint32_t dwPeb = 0;
     uint32_t dwLock = 0;
-    if (!ReadStruct(CurrentThreadBlock() + TEB_PEB, dwPeb) || !ReadStruct(dwPeb + PEB_LOADER_LOCK, dwLock) || dwLock == 0)
-        return nullptr;
     CRITICAL_SECTION probe;
+    if (!ReadStruct(CurrentThreadBlock() + TEB_PEB, dwPeb) || !ReadStruct(dwPeb + PEB_LOADER_LOCK, dwLock) ||
+        !ReadStruct(dwLock, probe))
+        return 0;
+    return dwLock;
+}
+
+} // namespace
+
+CRITICAL_SECTION* TryTakeLoaderLock()
+{
+    const uint32_t dwLock = LoaderLockAddress();
     CRITICAL_SECTION* pLock = static_cast<CRITICAL_SECTION*>(AddressPointer(dwLock));
-    if (!ReadStruct(dwLock, probe) || !TryEnterCriticalSection(pLock))
+    if (dwLock == 0 || !TryEnterCriticalSection(pLock))
         return nullptr;
     return pLock;
+}
+
+bool LoaderLockIsMine()
+{
+    const uint32_t dwLock = LoaderLockAddress();
+    CRITICAL_SECTION lock;
+    return dwLock != 0 && ReadStruct(dwLock, lock) &&
+           reinterpret_cast<uintptr_t>(lock.OwningThread) == GetCurrentThreadId();
 }

@@ -6,3 +6,6 @@
 
 // The lock, now held by this thread; nullptr when it cannot be read or another thread holds it.
 CRITICAL_SECTION* TryTakeLoaderLock();
+
+// Whether this thread holds the lock (it runs inside a DLL's entry): no thread can start meanwhile.
+bool LoaderLockIsMine();

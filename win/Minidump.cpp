@@ -8,14 +8,15 @@
 #include "core/DumpType.h"
 #include "win/CheckedRead.h"
 #include "win/LoaderLock.h"
+#include "win/ReportFile.h"
 
 namespace {
 
 constexpr const char* DUMP_FILE_NAME = "errordump.dmp";
-constexpr const char* REPORT_FILE_NAME = "errordump.txt";
 constexpr const char* DUMP_WRITER_FILE = "\\dbghelp.dll";
 constexpr size_t MAX_MEMORY_REGIONS = 8192;   // regions listed; a process has a few thousand
 constexpr size_t MAX_DIRECTORY_ENTRIES = 64;  // streams looked at in the written dump
+constexpr size_t MAX_MEMORY_RANGES = 512;     // memory ranges looked at in the written dump
 constexpr uint32_t DUMP_SIGNATURE = 0x504D444D;  // "MDMP"
 // The plugin's memory information list goes in under a type of its own (above the reserved ones)
 // and becomes the memory information list only when the writer left that out.
@@ -40,6 +41,7 @@ struct MemoryInfoList {
     MINIDUMP_MEMORY_INFO aEntries[MAX_MEMORY_REGIONS];
 } g_memoryInfo;
 MINIDUMP_DIRECTORY g_aDirectory[MAX_DIRECTORY_ENTRIES];
+MINIDUMP_MEMORY_DESCRIPTOR g_aMemory[MAX_MEMORY_RANGES];
 char g_szNote[DUMP_NOTE_SIZE];
 
 MiniDumpWriteDumpFunction LoadDumpWriter()
@@ -96,6 +98,35 @@ bool WriteAt(HANDLE hFile, DWORD dwOffset, const void* pBuf, DWORD dwBytes)
            WriteFile(hFile, pBuf, dwBytes, &dwWritten, nullptr) && dwWritten == dwBytes;
 }
 
+// The writer copies the memory around each thread's instruction; threads that wait in the same
+// system call get the same copy twice, and tools that read the dump refuse a memory list whose
+// ranges overlap. Keeps the first of overlapping ranges, in place, and shortens the list.
+void DropOverlappingMemory(HANDLE hFile, DWORD dwDirectoryRva, size_t nEntry)
+{
+    MINIDUMP_DIRECTORY& entry = g_aDirectory[nEntry];
+    ULONG32 nRanges = 0;
+    if (!ReadAt(hFile, entry.Location.Rva, &nRanges, sizeof nRanges) || nRanges > MAX_MEMORY_RANGES ||
+        !ReadAt(hFile, entry.Location.Rva + sizeof nRanges, g_aMemory, nRanges * sizeof g_aMemory[0]))
+        return;
+    ULONG32 nKept = 0;
+    for (ULONG32 i = 0; i < nRanges; ++i) {
+        const ULONG64 qwStart = g_aMemory[i].StartOfMemoryRange;
+        const ULONG64 qwEnd = qwStart + g_aMemory[i].Memory.DataSize;
+        bool bOverlaps = false;
+        for (ULONG32 k = 0; k < nKept && !bOverlaps; ++k)
+            bOverlaps = qwStart < g_aMemory[k].StartOfMemoryRange + g_aMemory[k].Memory.DataSize &&
+                        g_aMemory[k].StartOfMemoryRange < qwEnd;
+        if (!bOverlaps)
+            g_aMemory[nKept++] = g_aMemory[i];
+    }
+    if (nKept == nRanges)
+        return;
+    entry.Location.DataSize = static_cast<ULONG32>(sizeof nKept + nKept * sizeof g_aMemory[0]);
+    WriteAt(hFile, entry.Location.Rva, &nKept, sizeof nKept);
+    WriteAt(hFile, entry.Location.Rva + sizeof nKept, g_aMemory, nKept * sizeof g_aMemory[0]);
+    WriteAt(hFile, dwDirectoryRva + static_cast<DWORD>(nEntry * sizeof entry), &entry, sizeof entry);
+}
+
 // Reads the written dump's stream directory: which asked-for streams it lacks, and when it lacks the
 // memory information list, makes the plugin's own list that list by changing its directory entry.
 void CompleteStreams(HANDLE hFile, DumpOutcome& outcome)
@@ -110,6 +141,8 @@ void CompleteStreams(HANDLE hFile, DumpOutcome& outcome)
     }
     size_t nOwn = nEntries;
     for (size_t i = 0; i < nEntries; ++i) {
+        if (g_aDirectory[i].StreamType == MemoryListStream)
+            DropOverlappingMemory(hFile, header.StreamDirectoryRva, i);
         dwPresent |= DumpStreamBit(g_aDirectory[i].StreamType);
         if (g_aDirectory[i].StreamType == OWN_MEMORY_INFO_STREAM)
             nOwn = i;
@@ -127,17 +160,18 @@ void CompleteStreams(HANDLE hFile, DumpOutcome& outcome)
 }
 
 // Tries the types of DUMP_TYPES in turn; a refused one may have left bytes, which go before the next.
-DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, const char* szText)
+DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const char* szText)
 {
     MiniDumpWriteDumpFunction pWriteDump = LoadDumpWriter();
     if (pWriteDump == nullptr)
         return { DumpResult::NO_WRITER, 0, 0, false };
 
-    HANDLE hFile = CreateFileA(DUMP_FILE_NAME, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    // Shared for deletion only, so that an unfinished dump can be discarded while it is written.
+    HANDLE hFile = CreateFileA(DUMP_FILE_NAME, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return { DumpResult::NO_FILE, 0, 0, false };
-    MINIDUMP_EXCEPTION_INFORMATION exception = { GetCurrentThreadId(), pExceptionInfo, FALSE };
+    MINIDUMP_EXCEPTION_INFORMATION exception = { dwThreadId, pExceptionInfo, FALSE };
     MINIDUMP_USER_STREAM aStreams[] = {
         { CommentStreamA, static_cast<ULONG>(strlen(szText) + 1), const_cast<char*>(szText) },
         { OWN_MEMORY_INFO_STREAM, TakeMemoryInfo(), &g_memoryInfo },
@@ -164,7 +198,7 @@ DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, const char* szText
 // report that could not be replaced, nor twice.
 void AppendDumpNote(const DumpOutcome& outcome, const char* szText)
 {
-    HANDLE hFile = CreateFileA(REPORT_FILE_NAME, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE hFile = CreateFileW(ReportFilePath(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return;
@@ -180,14 +214,19 @@ void AppendDumpNote(const DumpOutcome& outcome, const char* szText)
 
 } // namespace
 
-void WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, const char* szText)
+void WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const char* szText)
 {
     DeleteFileA(DUMP_FILE_NAME);   // a dump of an earlier crash must not pass for this one's
     DumpOutcome outcome = { DumpResult::LOADER_LOCKED, 0, 0, false };
     CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
     if (pLoaderLock != nullptr) {
-        outcome = WriteDumpFile(pExceptionInfo, szText);
+        outcome = WriteDumpFile(pExceptionInfo, dwThreadId, szText);
         LeaveCriticalSection(pLoaderLock);
     }
     AppendDumpNote(outcome, szText);
+}
+
+void DiscardMinidump()
+{
+    DeleteFileA(DUMP_FILE_NAME);
 }

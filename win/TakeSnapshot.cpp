@@ -236,16 +236,14 @@ void TakeCrashTime(CrashSnapshot& snap)
     }
 }
 
-void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context, const SiteRecord& site)
+void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context, const SiteRecord& site, uint32_t dwThreadBlock)
 {
     snap.dwEip = context.Eip;
     snap.dwEsp = context.Esp;
     snap.host.site = site;
 
-    // The filter runs on the faulting thread: its information block is the current one.
-    const uint32_t dwTeb = CurrentThreadBlock();
     NT_TIB tib;
-    if (ReadStruct(dwTeb, tib)) {
+    if (ReadStruct(dwThreadBlock, tib)) {
         snap.bHaveStackLimits = true;
         snap.dwStackBase = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tib.StackBase));
         snap.dwStackLimit = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tib.StackLimit));
@@ -253,7 +251,7 @@ void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context, const SiteRe
 
     uint32_t dwPeb;
     uint32_t dwImageBase;
-    if (ReadStruct(dwTeb + TEB_PEB, dwPeb) && ReadStruct(dwPeb + PEB_IMAGE_BASE, dwImageBase)) {
+    if (ReadStruct(dwThreadBlock + TEB_PEB, dwPeb) && ReadStruct(dwPeb + PEB_IMAGE_BASE, dwImageBase)) {
         snap.detail.dwImageBase = dwImageBase;
         TakeModules(snap, dwPeb, dwImageBase);
         if (snap.host.bHaveExe)

@@ -9,6 +9,6 @@
 // The time of the crash and the process's uptime; cheap, and safe before the box is shown.
 void TakeCrashTime(CrashSnapshot& snap);
 
-// Everything else of the snapshot, for the faulting thread's context, on that thread; site is what
-// start-up found at the script-command site.
-void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context, const SiteRecord& site);
+// Everything else of the snapshot, for the faulting thread's context and its information block at
+// dwThreadBlock; site is what start-up found at the script-command site.
+void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context, const SiteRecord& site, uint32_t dwThreadBlock);

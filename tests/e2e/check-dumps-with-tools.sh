@@ -47,11 +47,14 @@ expected_reason() {
 # The failures of one case, one a line.
 check_case() {
   local dir=$1 dump=$1/errordump.dmp text=$1/errordump.txt
+  # Where the game's folder could not take the report, it is in the temp folder that the driver
+  # gave the case.
+  [ -s "$dir/temp/errordump.txt" ] && text=$dir/temp/errordump.txt
   "$tools/minidump_dump" "$dump" >/dev/null 2>&1 || echo "minidump_dump exits $? on errordump.dmp"
   local machine plain
   machine=$("$tools/minidump_stackwalk" -m "$dump" 2>/dev/null) || echo "minidump_stackwalk -m exits $?"
   plain=$("$tools/minidump_stackwalk" "$dump" 2>/dev/null) || echo "minidump_stackwalk exits $?"
-  [ -f "$text" ] || return 0   # no report to compare with: the case's folder held a directory of that name
+  [ -s "$text" ] || return 0   # no report to compare with: a directory of that name, or a file held open empty
 
   local code eip esp reason address thread
   code=$(report_value "$text" "Exception Code")

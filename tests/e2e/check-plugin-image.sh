@@ -2,7 +2,9 @@
 # The plugin exports nothing, imports from system DLLs only, says what it is in a version resource
 # and stays small: check-plugin-image.sh OBJDUMP PLUGIN
 set -euo pipefail
-MAX_SIZE=32768
+# 40 KiB: the crash path of its own threads, the native report file and the watchdog came on top of
+# the 32 KiB that the report, the section and the dump had filled.
+MAX_SIZE=40960
 headers=$("$1" -p "$2")
 status=0
 
@@ -19,7 +21,7 @@ dlls=$(grep -o 'DLL Name: .*' <<<"$headers" | cut -d' ' -f3 | tr '[:upper:]' '[:
 grep -qx kernel32.dll <<<"$dlls" || { echo "FAIL no import from kernel32.dll found"; status=1; }
 for dll in $dlls; do
   case "$dll" in
-    kernel32.dll | user32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll) echo "PASS imports $dll" ;;
+    kernel32.dll | user32.dll | ntdll.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll) echo "PASS imports $dll" ;;
     *) echo "FAIL imports $dll, which is not a system DLL"; status=1 ;;
   esac
 done

@@ -240,7 +240,7 @@ void MendFaultInFilter()
 void MendNoHeap()
 {
     LoadPlugin();
-    RefuseHeapToPlugin();
+    CheckNoHeapImports();
     SetThread(THREAD_INTRO, "noheap\0\0");
     RunCommand(THREAD_INTRO, 0x0001);
     CrashAtCamera();

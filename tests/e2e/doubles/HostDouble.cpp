@@ -4,6 +4,7 @@
 //
 //   scmcrash_host_double PLUGIN CASE
 //   scmcrash_host_double --list-cases
+//   scmcrash_host_double --hung-window PARENT_ID    (see CrashPathCases.h)
 //
 // Each case is a short list of steps (HostCases.h, made of HostSteps.h). Checks print PASS or FAIL
 // lines, which the driver compares with the lines it expects; the crash report itself is read by
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CrashPathCases.h"
 #include "DetailCases.h"
 #include "DoubleCases.h"
 #include "DumpCases.h"
@@ -82,8 +84,11 @@ int main(int argc, char** argv)
     setvbuf(stdout, nullptr, _IONBF, 0);
     std::vector<DoubleCase> cases(std::begin(g_cases), std::end(g_cases));
     cases.insert(cases.end(), DumpCases().begin(), DumpCases().end());
+    cases.insert(cases.end(), CrashPathCases().begin(), CrashPathCases().end());
     if (argc == 2 && strcmp(argv[1], LIST_CASES) == 0)
         return ListCases(cases);
+    if (argc == 3 && strcmp(argv[1], "--hung-window") == 0)
+        return RunHungWindow(argv[2]);
     if (argc != 3) {
         printf("usage: %s PLUGIN CASE\n       %s %s\n", argv[0], argv[0], LIST_CASES);
         return EXIT_SETUP_FAILED;

@@ -25,28 +25,47 @@ DWORD WINAPI DoNothing(LPVOID)
     return 0;
 }
 
-void* __cdecl RefusingMalloc(size_t nSize)
-{
-    printf("malloc(%u) refused\n", static_cast<unsigned>(nSize));
-    return nullptr;
-}
-
+// The box may belong to any thread of the process: the plugin shows it from a thread of its own.
 BOOL CALLBACK NoteDialog(HWND hWnd, LPARAM lParam)
 {
     char szClass[16] = {};
+    DWORD dwProcessId = 0;
+    GetWindowThreadProcessId(hWnd, &dwProcessId);
     GetClassNameA(hWnd, szClass, sizeof szClass);
-    if (strcmp(szClass, "#32770") == 0)
+    if (dwProcessId == GetCurrentProcessId() && strcmp(szClass, "#32770") == 0)
         *reinterpret_cast<bool*>(lParam) = true;
     return TRUE;
 }
 
-DWORD WINAPI CrashOnceTheBoxIsOpen(LPVOID pMainThread)
+DWORD WINAPI CrashOnceTheBoxIsOpen(LPVOID)
 {
-    const DWORD dwMainThread = static_cast<DWORD>(reinterpret_cast<uintptr_t>(pMainThread));
     for (bool bOpen = false; !bOpen; Sleep(20))
-        EnumThreadWindows(dwMainThread, NoteDialog, reinterpret_cast<LPARAM>(&bOpen));
+        EnumWindows(NoteDialog, reinterpret_cast<LPARAM>(&bOpen));
     printf("second thread crashes while the box is open\n");
     __builtin_trap();
+}
+
+// Calls visit(szDll, szFunction, slot) for each import by name of the plugin, until it returns true;
+// returns whether one did.
+template <typename Visit>
+bool VisitPluginImports(Visit visit)
+{
+    auto* pBase = reinterpret_cast<uint8_t*>(g_hPlugin);
+    const IMAGE_DATA_DIRECTORY& imports = NtHeaders(g_hPlugin).OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* pDesc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(pBase + imports.VirtualAddress); pDesc->Name != 0;
+         ++pDesc) {
+        auto* pNames = reinterpret_cast<IMAGE_THUNK_DATA32*>(pBase + pDesc->OriginalFirstThunk);
+        auto* pSlots = reinterpret_cast<IMAGE_THUNK_DATA32*>(pBase + pDesc->FirstThunk);
+        for (size_t i = 0; pNames[i].u1.AddressOfData != 0; ++i) {
+            if (IMAGE_SNAP_BY_ORDINAL32(pNames[i].u1.Ordinal))
+                continue;
+            auto* pName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(pBase + pNames[i].u1.AddressOfData);
+            if (visit(reinterpret_cast<const char*>(pBase + pDesc->Name), reinterpret_cast<const char*>(pName->Name),
+                      pSlots[i]))
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -253,35 +272,34 @@ void FreePlugin(int nTimes)
 
 bool ReplacePluginImport(const char* szDll, const char* szFunction, const void* pReplacement)
 {
-    auto* pBase = reinterpret_cast<uint8_t*>(g_hPlugin);
-    const IMAGE_DATA_DIRECTORY& imports = NtHeaders(g_hPlugin).OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    auto* pDesc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(pBase + imports.VirtualAddress);
-    for (; pDesc->Name != 0; ++pDesc) {
-        if (_stricmp(reinterpret_cast<char*>(pBase + pDesc->Name), szDll) != 0)
-            continue;
-        auto* pNames = reinterpret_cast<IMAGE_THUNK_DATA32*>(pBase + pDesc->OriginalFirstThunk);
-        auto* pSlots = reinterpret_cast<IMAGE_THUNK_DATA32*>(pBase + pDesc->FirstThunk);
-        for (size_t i = 0; pNames[i].u1.AddressOfData != 0; ++i) {
-            if (IMAGE_SNAP_BY_ORDINAL32(pNames[i].u1.Ordinal))
-                continue;
-            auto* pName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(pBase + pNames[i].u1.AddressOfData);
-            if (strcmp(reinterpret_cast<char*>(pName->Name), szFunction) != 0)
-                continue;
-            DWORD dwOld;
-            VirtualProtect(&pSlots[i], sizeof pSlots[i], PAGE_READWRITE, &dwOld);
-            pSlots[i].u1.Function = reinterpret_cast<uintptr_t>(pReplacement);
-            VirtualProtect(&pSlots[i], sizeof pSlots[i], dwOld, &dwOld);
-            return true;
-        }
-    }
-    return false;
+    return VisitPluginImports([&](const char* szImportDll, const char* szName, IMAGE_THUNK_DATA32& slot) {
+        if (_stricmp(szImportDll, szDll) != 0 || strcmp(szName, szFunction) != 0)
+            return false;
+        DWORD dwOld;
+        VirtualProtect(&slot, sizeof slot, PAGE_READWRITE, &dwOld);
+        slot.u1.Function = reinterpret_cast<uintptr_t>(pReplacement);
+        VirtualProtect(&slot, sizeof slot, dwOld, &dwOld);
+        return true;
+    });
 }
 
-void RefuseHeapToPlugin()
+void CheckNoHeapImports()
 {
-    if (!ReplacePluginImport("msvcrt.dll", "malloc", reinterpret_cast<const void*>(&RefusingMalloc)))
-        SetupFailed("find the plugin's import of malloc from msvcrt.dll");
-    printf("PASS the plugin's malloc refuses from now on\n");
+    static const char* const ALLOCATORS[] = { "malloc", "calloc", "realloc", "_strdup", "_Znwj", "_Znaj",
+                                              "HeapAlloc", "HeapReAlloc", "LocalAlloc", "GlobalAlloc",
+                                              "RtlAllocateHeap" };
+    std::string sFound;
+    size_t nImports = 0;
+    VisitPluginImports([&](const char*, const char* szName, IMAGE_THUNK_DATA32&) {
+        ++nImports;
+        for (const char* szAllocator : ALLOCATORS)
+            if (strcmp(szName, szAllocator) == 0)
+                sFound += std::string(sFound.empty() ? "" : ", ") + szName;
+        return false;
+    });
+    if (nImports == 0)
+        SetupFailed("read the plugin's imports");
+    Check(sFound.empty(), "the plugin imports no heap allocation", sFound);
 }
 
 void LockSlots()
@@ -307,8 +325,7 @@ void OpenEmptyTitledWindow()
 
 void StartSecondCrasher()
 {
-    void* pMainThread = reinterpret_cast<void*>(static_cast<uintptr_t>(GetCurrentThreadId()));
-    CloseHandle(CreateThread(nullptr, 0, CrashOnceTheBoxIsOpen, pMainThread, 0, nullptr));
+    CloseHandle(CreateThread(nullptr, 0, CrashOnceTheBoxIsOpen, nullptr, 0, nullptr));
 }
 
 void PrepareDumpChecks()

@@ -70,14 +70,15 @@ void FreePlugin(int nTimes);
 // The plugin's import of szFunction from szDll calls pReplacement from now on; false when the
 // plugin has no such import.
 bool ReplacePluginImport(const char* szDll, const char* szFunction, const void* pReplacement);
-// The plugin's malloc, through its import table, fails from now on.
-void RefuseHeapToPlugin();
+// Nothing of the plugin takes memory from a heap through its imports: its crash path has to work
+// when the heap is broken or locked.
+void CheckNoHeapImports();
 // Reading a parameter slot faults from now on.
 void LockSlots();
 
 // A window of the game with an empty title, on top of every other.
 void OpenEmptyTitledWindow();
-// A second thread that crashes once the crash box of the main thread is open.
+// A second thread that crashes once the crash box is open.
 void StartSecondCrasher();
 
 // The faulting thread's id and an older dump that the crash must not leave behind, for the checks

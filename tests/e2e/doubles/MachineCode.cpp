@@ -3,9 +3,7 @@
 extern "C" {
 
 CommandProbe g_probe;
-CrashRegisters g_crash;   // read by JumpWithRegisters, which has no register free for a pointer
-
-[[noreturn]] void JumpWithRegisters();
+[[noreturn]] void JumpWithRegisters(const CrashRegisters* pRegs);
 
 }
 
@@ -43,21 +41,29 @@ _RunAtSite:
     pop     ebp
     ret
 
-# JumpWithRegisters: every register from g_crash, the flags last before the jump so that the
-# moves leave them as chosen. Never returns.
+# JumpWithRegisters(pRegs), cdecl: every register from *pRegs, with no global, so that two threads
+# may crash at once. EIP, EAX and the flags go onto the new stack just below its ESP, the only
+# registers left once the others are loaded; they come off it last, and the ret leaves ESP as chosen.
     .globl  _JumpWithRegisters
 _JumpWithRegisters:
-    mov     esp, [_g_crash + 32]
-    push    dword ptr [_g_crash + 36]
+    mov     eax, [esp + 4]
+    mov     ecx, [eax + 32]
+    mov     edx, [eax + 0]
+    mov     [ecx - 4], edx
+    mov     edx, [eax + 4]
+    mov     [ecx - 8], edx
+    mov     edx, [eax + 36]
+    mov     [ecx - 12], edx
+    lea     esp, [ecx - 12]
+    mov     ebx, [eax + 8]
+    mov     ecx, [eax + 12]
+    mov     edx, [eax + 16]
+    mov     esi, [eax + 20]
+    mov     edi, [eax + 24]
+    mov     ebp, [eax + 28]
     popfd
-    mov     eax, [_g_crash + 4]
-    mov     ebx, [_g_crash + 8]
-    mov     ecx, [_g_crash + 12]
-    mov     edx, [_g_crash + 16]
-    mov     esi, [_g_crash + 20]
-    mov     edi, [_g_crash + 24]
-    mov     ebp, [_g_crash + 28]
-    jmp     dword ptr [_g_crash + 0]
+    pop     eax
+    ret
 
 # The game code of the patch cases (see MachineCode.h), in a section that the host double places
 # at a fixed address; never run as it stands in the file.
@@ -96,6 +102,5 @@ void WidenStackBounds(const CrashStack& stack)
 void CrashWith(const CrashRegisters& regs, const CrashStack& stack)
 {
     WidenStackBounds(stack);
-    g_crash = regs;
-    JumpWithRegisters();
+    JumpWithRegisters(&regs);
 }

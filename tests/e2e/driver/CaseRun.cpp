@@ -1,6 +1,7 @@
 #include "CaseRun.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "DesktopWindows.h"
@@ -16,6 +17,11 @@ constexpr DWORD SECOND_CRASH_GRACE_MS = 1500;   // for a second box to show, if 
 constexpr DWORD POLL_MS = 20;
 constexpr const char* HOST_WINDOW_CLASS = "ScmcrashHostWindow";
 constexpr const char* SECOND_CRASH_LINE = "second thread crashes while the box is open\n";
+constexpr ULONGLONG END_BOUND = 10ULL * 10000000;   // 10 s in file time, from the crash or from OK
+constexpr DWORD DUMP_TIMEOUT_MS = 60000;            // for the dump while the box is open
+constexpr const char* DUMP_NOTE_START = "\r\nMinidump:";
+constexpr const char* RAISED_EIP = "{EIP}";
+constexpr const char* RAISED_REGISTERS = "{REGISTERS}";
 
 // An earlier report, longer than any of the new ones, that must be replaced whole.
 const std::string OLD_REPORT = [] {
@@ -24,6 +30,44 @@ const std::string OLD_REPORT = [] {
         s += "An older report, longer than the new one, that must leave no byte behind.\r\n";
     return s;
 }();
+
+ULONGLONG FileTimeValue(const FILETIME& time)
+{
+    return (ULONGLONG{ time.dwHighDateTime } << 32) | time.dwLowDateTime;
+}
+
+ULONGLONG Now()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return FileTimeValue(now);
+}
+
+// What the platform says when the file is created as the plugin creates it, 0 when that works.
+DWORD OpenError(const std::string& sPath)
+{
+    HANDLE hFile = CreateFileA(sPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    CloseHandle(hFile);
+    DeleteFileA(sPath.c_str());
+    return 0;
+}
+
+void Replace(std::string& s, const std::string& sMarker, const std::string& sValue)
+{
+    const size_t nAt = s.find(sMarker);
+    if (nAt != std::string::npos)
+        s.replace(nAt, sMarker.size(), sValue);
+}
+
+std::string Seconds(ULONGLONG qwFileTime)
+{
+    char sz[32];
+    snprintf(sz, sizeof sz, "%.1f s", static_cast<double>(qwFileTime) / 1e7);
+    return sz;
+}
 
 } // namespace
 
@@ -42,6 +86,8 @@ const std::string& ProgramPath(Program program, const Paths& paths)
 
 CaseRun::~CaseRun()
 {
+    if (m_hHeldOpen != INVALID_HANDLE_VALUE)
+        CloseHandle(m_hHeldOpen);
     if (m_process.hProcess != nullptr) {
         if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT)
             TerminateProcess(m_process.hProcess, 1);
@@ -61,15 +107,19 @@ bool CaseRun::Prepare()
     m_sOutputPath = m_sDir + "\\host-output.txt";
     m_sMinidump = m_sDir + "\\errordump.dmp";
     m_sCrashThread = m_sDir + "\\crash-thread.txt";
+    m_sOtherFilterMark = m_sDir + "\\other-filter.txt";
+    m_sCrashTime = m_sDir + "\\crash-time.txt";
     CreateDirectoryA(m_sDir.c_str(), nullptr);
     DeleteFileA(m_sDump.c_str());
     RemoveDirectoryA(m_sDump.c_str());
     DeleteFileA(m_sOutputPath.c_str());
+    DeleteFileA(m_sOtherFilterMark.c_str());
+    DeleteFileA(m_sCrashTime.c_str());
     // What an earlier run left must not pass for this run's dump.
     DeleteFileA(m_sMinidump.c_str());
     DeleteFileA(m_sCrashThread.c_str());
     DeleteFileA((m_sDir + "\\memory-walk.txt").c_str());
-    for (const std::string& sPath : { m_sDump, m_sMinidump, m_sCrashThread }) {
+    for (const std::string& sPath : { m_sDump, m_sMinidump, m_sCrashThread, m_sOtherFilterMark, m_sCrashTime }) {
         if (Exists(sPath)) {
             Fail("could not clear " + sPath);
             return false;
@@ -81,6 +131,52 @@ bool CaseRun::Prepare()
     }
     if (m_case.before == Before::DIRECTORY && !CreateDirectoryA(m_sDump.c_str(), nullptr)) {
         Fail("could not make the directory errordump.txt");
+        return false;
+    }
+    if (m_case.before == Before::HELD_OPEN) {
+        m_hHeldOpen = CreateFileA(m_sDump.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (m_hHeldOpen == INVALID_HANDLE_VALUE) {
+            Fail("could not hold errordump.txt open");
+            return false;
+        }
+    }
+    return PrepareTempFolder() && MeasureOpenErrors();
+}
+
+// A temp folder of the case's own, given to its process through TMP and TEMP, which it inherits.
+bool CaseRun::PrepareTempFolder()
+{
+    m_sTempDir = m_sDir + "\\temp";
+    m_sTempDump = m_sTempDir + "\\errordump.txt";
+    DeleteFileA(m_sTempDump.c_str());
+    if (m_case.bNoTempFolder)
+        RemoveDirectoryA(m_sTempDir.c_str());
+    else
+        CreateDirectoryA(m_sTempDir.c_str(), nullptr);
+    if (Exists(m_sTempDump) || IsDirectory(m_sTempDir) == m_case.bNoTempFolder) {
+        Fail("could not prepare the temp folder " + m_sTempDir);
+        return false;
+    }
+    SetEnvironmentVariableA("TMP", m_sTempDir.c_str());
+    SetEnvironmentVariableA("TEMP", m_sTempDir.c_str());
+    switch (m_case.saved) {
+    case Saved::GAME_FOLDER: m_sReportFile = m_sDump; break;
+    case Saved::TEMP_FOLDER: m_sReportFile = m_sTempDump; break;
+    case Saved::NOWHERE: m_sReportFile.clear(); break;
+    }
+    return true;
+}
+
+// The error codes that the box's last line must name, as the platform gives them to this program.
+bool CaseRun::MeasureOpenErrors()
+{
+    if (m_case.saved == Saved::GAME_FOLDER)
+        return true;
+    m_dwFolderError = OpenError(m_sDump);
+    m_dwTempError = m_case.saved == Saved::NOWHERE ? OpenError(m_sTempDump) : 0;
+    if (m_dwFolderError == 0 || (m_case.saved == Saved::NOWHERE && m_dwTempError == 0)) {
+        Fail("errordump.txt can be written where the case needs it not to be");
         return false;
     }
     return true;
@@ -131,6 +227,46 @@ HWND CaseRun::WaitForBoxOrExit()
     return nullptr;
 }
 
+// The row's report; the registers that a raise handed to the handlers come from the double.
+std::string CaseRun::ExpectedReport(const char* szReport)
+{
+    std::string sReport = szReport;
+    if (sReport.find(RAISED_EIP) == std::string::npos)
+        return sReport;
+    std::string sContext;
+    unsigned adw[9] = {};
+    if (!ReadWholeFile(m_sDir + "\\raised-context.txt", sContext) ||
+        sscanf(sContext.c_str(), "%x %x %x %x %x %x %x %x %x", &adw[0], &adw[1], &adw[2], &adw[3], &adw[4], &adw[5],
+               &adw[6], &adw[7], &adw[8]) != 9) {
+        Fail("the double left no raised-context.txt");
+        return sReport;
+    }
+    char szEip[16];
+    char szRegisters[160];
+    snprintf(szEip, sizeof szEip, "0x%08X", adw[0]);
+    snprintf(szRegisters, sizeof szRegisters,
+             "EAX: 0x%08X\tEBX: 0x%08X\r\nECX: 0x%08X\tEDX: 0x%08X\r\nESI: 0x%08X\tEDI: 0x%08X\r\n"
+             "EBP: 0x%08X\tESP: 0x%08X\r\n",
+             adw[1], adw[2], adw[3], adw[4], adw[5], adw[6], adw[7], adw[8]);
+    Replace(sReport, RAISED_EIP, szEip);
+    Replace(sReport, RAISED_REGISTERS, szRegisters);
+    return sReport;
+}
+
+// The report, and the line that says where errordump.txt went when not to the game's folder.
+std::string CaseRun::ExpectedBoxText(const std::string& sReport) const
+{
+    if (m_case.saved == Saved::GAME_FOLDER)
+        return sReport;
+    const bool bLineEnded = sReport.size() >= 2 && sReport.compare(sReport.size() - 2, 2, "\r\n") == 0;
+    std::string sText = sReport + (bLineEnded ? "" : "\r\n");
+    if (m_case.saved == Saved::TEMP_FOLDER)
+        return sText + "Not saved in the game's folder (error " + std::to_string(m_dwFolderError) +
+               "): saved as " + m_sTempDump;
+    return sText + "No errordump.txt could be written: error " + std::to_string(m_dwFolderError) +
+           " in the game's folder, error " + std::to_string(m_dwTempError) + " in the temp folder";
+}
+
 std::string CaseRun::Output()
 {
     std::string s;
@@ -138,23 +274,16 @@ std::string CaseRun::Output()
     return WithoutCr(s);
 }
 
+// The report is in its file before the box comes up; the other module's filter runs only after OK.
 void CaseRun::CheckFileWhileOpen()
 {
     std::string sContent;
-    switch (m_case.before) {
-    case Before::NOTHING:
-        if (Exists(m_sDump))
-            Fail("errordump.txt exists while the box is open");
-        break;
-    case Before::OLD_LONGER_FILE:
-        if (!ReadWholeFile(m_sDump, sContent) || sContent != OLD_REPORT)
-            Fail("the older errordump.txt changed while the box is open");
-        break;
-    case Before::DIRECTORY:
-        if (!IsDirectory(m_sDump) || !DirectoryIsEmpty(m_sDump))
-            Fail("the directory errordump.txt changed while the box is open");
-        break;
-    }
+    if (!m_sReportFile.empty() && (!ReadWholeFile(m_sReportFile, sContent) || !FileStartsWithReport(sContent, m_sReport)))
+        Fail(m_sReportFile + " does not hold the report and the section while the box is open");
+    if (m_case.before == Before::DIRECTORY && (!IsDirectory(m_sDump) || !DirectoryIsEmpty(m_sDump)))
+        Fail("the directory errordump.txt changed while the box is open");
+    if (Exists(m_sOtherFilterMark))
+        Fail("the other module's filter ran while the box is open");
 }
 
 void CaseRun::CheckBox(HWND hBox)
@@ -177,8 +306,10 @@ void CaseRun::CheckBox(HWND hBox)
     static char szText[16384];
     szText[0] = '\0';
     GetDlgItemTextA(hBox, BOX_TEXT_ID, szText, sizeof szText);
-    if (szText != std::string(m_case.szReport))
-        Fail("box text differs\n" + Diff(m_case.szReport, szText));
+    if (m_case.szOtherReport != nullptr && szText == ExpectedBoxText(ExpectedReport(m_case.szOtherReport)))
+        m_sReport = ExpectedReport(m_case.szOtherReport);
+    if (szText != ExpectedBoxText(m_sReport))
+        Fail("box text differs\n" + Diff(ExpectedBoxText(m_sReport), szText));
 
     // Only the text and one OK button: no icon, no other control.
     size_t nButtons = 0;
@@ -206,10 +337,38 @@ void CaseRun::CheckBox(HWND hBox)
     if (m_case.owner == Owner::HOST_WINDOW) {
         std::vector<HWND> hostWindows = WindowsOf(m_hDesktop, m_process.dwProcessId, HOST_WINDOW_CLASS);
         if (hostWindows.size() != 1 || hOwner != hostWindows.front())
-            Fail("box is not owned by the host's window with an empty title");
+            Fail("box is owned by " + (hOwner != nullptr ? "a window of class " + ClassOf(hOwner) : std::string("none")) +
+                 ", not by the host's window with an empty title");
     }
 
     CheckFileWhileOpen();
+    WaitForDumpWhileOpen();
+}
+
+// The plugin writes the dump while the box is open and waits for it after OK only so long, which a
+// big dump on a busy machine may take: OK waits until the dump is done, as the note at the end of
+// errordump.txt says, or, without a report file, until the dump file is closed.
+void CaseRun::WaitForDumpWhileOpen()
+{
+    if (m_case.dump == Dump::NONE)
+        return;
+    for (DWORD dwWaited = 0; dwWaited < DUMP_TIMEOUT_MS; dwWaited += POLL_MS) {
+        std::string sContent;
+        if (!m_sReportFile.empty() && ReadWholeFile(m_sReportFile, sContent) &&
+            sContent.find(DUMP_NOTE_START) != std::string::npos)
+            return;
+        HANDLE hDump = m_sReportFile.empty() ? CreateFileA(m_sMinidump.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                                           FILE_ATTRIBUTE_NORMAL, nullptr)
+                                             : INVALID_HANDLE_VALUE;
+        if (hDump != INVALID_HANDLE_VALUE) {
+            const DWORD dwSize = GetFileSize(hDump, nullptr);
+            CloseHandle(hDump);
+            if (dwSize != 0 && dwSize != INVALID_FILE_SIZE)
+                return;
+        }
+        Sleep(POLL_MS);
+    }
+    Fail("the dump was not done within " + std::to_string(DUMP_TIMEOUT_MS / 1000) + " s of the box");
 }
 
 void CaseRun::CheckAfterExit()
@@ -218,44 +377,89 @@ void CaseRun::CheckAfterExit()
     GetExitCodeProcess(m_process.hProcess, &dwExitCode);
     if (dwExitCode != m_case.dwExitCode)
         Fail("exit code " + Hex32(dwExitCode) + ", expected " + Hex32(m_case.dwExitCode));
+    if (m_hHeldOpen != INVALID_HANDLE_VALUE)
+        CloseHandle(m_hHeldOpen);
+    m_hHeldOpen = INVALID_HANDLE_VALUE;
+    CheckReportFiles();
 
-    std::string sContent;
-    const bool bExpectFile = m_case.szReport != nullptr && m_case.before != Before::DIRECTORY;
-    if (m_case.before == Before::DIRECTORY) {
-        if (!IsDirectory(m_sDump) || !DirectoryIsEmpty(m_sDump))
-            Fail("the directory errordump.txt is gone or not empty");
-    } else if (!bExpectFile) {
-        if (Exists(m_sDump))
-            Fail("errordump.txt was written");
-    } else if (!ReadWholeFile(m_sDump, sContent)) {
-        Fail("errordump.txt is missing");
-    } else if (m_case.before == Before::OLD_LONGER_FILE && sContent.find("An older report") != std::string::npos) {
-        Fail("errordump.txt still holds bytes of the older report");
-    } else if (!FileStartsWithReport(sContent, m_case.szReport)) {
-        Fail("errordump.txt does not start with the report, one empty line and the extended section\n" +
-             Diff(m_case.szReport, sContent.substr(0, strlen(m_case.szReport))));
-    }
+    std::string sMark;
+    const bool bMark = ReadWholeFile(m_sOtherFilterMark, sMark);
+    if (m_case.szOtherFilterMark == nullptr && bMark)
+        Fail("other-filter.txt was written");
+    else if (m_case.szOtherFilterMark != nullptr && sMark != m_case.szOtherFilterMark)
+        Fail(bMark ? "other-filter.txt holds \"" + sMark + "\"" : std::string("the other module's filter did not run"));
 
     const std::string sOutput = Output();
     if (sOutput != m_case.szOutput)
         Fail("host double's output differs\n" + Diff(m_case.szOutput, sOutput));
+    CheckEndInTime();
     CheckCrashFiles();
+}
+
+// errordump.txt where the row says, and nowhere else; what was in the game's folder before stays
+// when the file could not be written there.
+void CaseRun::CheckReportFiles()
+{
+    std::string sContent;
+    const bool bReport = m_case.szReport != nullptr && !m_sReportFile.empty();
+    if (m_case.before == Before::DIRECTORY) {
+        if (!IsDirectory(m_sDump) || !DirectoryIsEmpty(m_sDump))
+            Fail("the directory errordump.txt is gone or not empty");
+    } else if (m_case.before == Before::HELD_OPEN) {
+        if (!ReadWholeFile(m_sDump, sContent) || !sContent.empty())
+            Fail("the errordump.txt held open changed");
+    } else if (!bReport || m_sReportFile != m_sDump) {
+        if (Exists(m_sDump))
+            Fail("errordump.txt was written in the game's folder");
+    }
+    if ((!bReport || m_sReportFile != m_sTempDump) && Exists(m_sTempDump))
+        Fail("errordump.txt was written in the temp folder");
+    if (!bReport)
+        return;
+
+    if (!ReadWholeFile(m_sReportFile, sContent))
+        Fail(m_sReportFile + " is missing");
+    else if (m_case.before == Before::OLD_LONGER_FILE && sContent.find("An older report") != std::string::npos)
+        Fail("errordump.txt still holds bytes of the older report");
+    else if (!FileStartsWithReport(sContent, m_sReport))
+        Fail(m_sReportFile + " does not start with the report, one empty line and the extended section\n" +
+             Diff(m_sReport, sContent.substr(0, m_sReport.size())));
+}
+
+// The process ended by itself within the bound: after OK, or, without a box, after the crash.
+void CaseRun::CheckEndInTime()
+{
+    FILETIME creation, exit, kernel, user;
+    if (!GetProcessTimes(m_process.hProcess, &creation, &exit, &kernel, &user)) {
+        Fail("could not read the process's end time");
+        return;
+    }
+    const ULONGLONG qwEnd = FileTimeValue(exit);
+    std::string sCrashTime;
+    ULONGLONG qwFrom = m_qwOkTime;
+    const char* szFrom = "OK";
+    if (qwFrom == 0 && ReadWholeFile(m_sCrashTime, sCrashTime)) {
+        qwFrom = strtoull(sCrashTime.c_str(), nullptr, 10);
+        szFrom = "the crash";
+    }
+    if (qwFrom != 0 && qwEnd > qwFrom + END_BOUND)
+        Fail("the process ended " + Seconds(qwEnd - qwFrom) + " after " + szFrom + ", more than " + Seconds(END_BOUND));
 }
 
 // The section and the dump, for every case: also those without a report must have left no dump.
 void CaseRun::CheckCrashFiles()
 {
     CrashFiles files = {};
-    if (IsDirectory(m_sDump))
+    if (m_sReportFile == m_sDump && IsDirectory(m_sDump))
         files.report = CrashFiles::Report::DIRECTORY;
-    else if (ReadWholeFile(m_sDump, files.sReport))
+    else if (!m_sReportFile.empty() && ReadWholeFile(m_sReportFile, files.sReport))
         files.report = CrashFiles::Report::PLAIN_FILE;
     else
         files.report = CrashFiles::Report::NONE;
     files.bDump = ReadWholeFile(m_sMinidump, files.sDump);
     files.bCrashThread = ReadWholeFile(m_sCrashThread, files.sCrashThread);
     files.bMemoryWalk = ReadWholeFile(m_sDir + "\\memory-walk.txt", files.sMemoryWalk);
-    for (const std::string& sFailure : m_extended.Check(m_case.szName, files))
+    for (const std::string& sFailure : m_extended.Check(m_case.szName, files, m_case.dump))
         Fail(sFailure);
     for (const std::string& sFailure : CheckDumpContent(m_case.szName, files))
         Fail(sFailure);
@@ -264,13 +468,17 @@ void CaseRun::CheckCrashFiles()
 bool CaseRun::Run()
 {
     if (Prepare() && Start()) {
+        const bool bBoxExpected = m_case.szReport != nullptr && !m_case.bNoBox;
         HWND hBox = WaitForBoxOrExit();
-        if (hBox != nullptr && m_case.szReport == nullptr) {
+        if (m_case.szReport != nullptr)
+            m_sReport = ExpectedReport(m_case.szReport);
+        if (hBox != nullptr && !bBoxExpected) {
             Fail("a box opened, but none was expected");
-        } else if (hBox == nullptr && m_case.szReport != nullptr) {
+        } else if (hBox == nullptr && bBoxExpected) {
             Fail("no box opened");
         } else if (hBox != nullptr) {
             CheckBox(hBox);
+            m_qwOkTime = Now();
             PostMessageA(hBox, WM_COMMAND, IDOK, 0);
         }
         if (WaitForSingleObject(m_process.hProcess, EXIT_TIMEOUT_MS) != WAIT_OBJECT_0)

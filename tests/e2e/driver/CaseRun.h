@@ -32,11 +32,18 @@ public:
 private:
     void Fail(const std::string& sWhy) { m_failures.push_back(sWhy); }
     bool Prepare();
+    bool PrepareTempFolder();
+    bool MeasureOpenErrors();
     bool Start();
     HWND WaitForBoxOrExit();
+    std::string ExpectedReport(const char* szReport);
+    std::string ExpectedBoxText(const std::string& sReport) const;
     void CheckBox(HWND hBox);
     void CheckFileWhileOpen();
+    void WaitForDumpWhileOpen();
     void CheckAfterExit();
+    void CheckReportFiles();
+    void CheckEndInTime();
     void CheckCrashFiles();
     std::string Output();
 
@@ -46,6 +53,16 @@ private:
     std::vector<std::string> m_failures;
     std::string m_sDir;
     std::string m_sDump;
+    std::string m_sTempDir;        // the temp folder that the case's process is given
+    std::string m_sTempDump;       // errordump.txt in it
+    std::string m_sReportFile;     // where the case's report must be: one of the two, or neither
+    std::string m_sReport;         // the report that the box showed, of the one or two the row allows
+    std::string m_sOtherFilterMark;
+    std::string m_sCrashTime;
+    DWORD m_dwFolderError = 0;     // what the platform says when errordump.txt is opened as the plugin does
+    DWORD m_dwTempError = 0;
+    HANDLE m_hHeldOpen = INVALID_HANDLE_VALUE;
+    ULONGLONG m_qwOkTime = 0;      // file time of the press of OK
     std::string m_sMinidump;
     std::string m_sCrashThread;
     std::string m_sOutputPath;

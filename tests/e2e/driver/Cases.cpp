@@ -1,6 +1,6 @@
 // The driver's case table. A row names what differs from the defaults in Case (Cases.h). The
-// expected texts are written out literally, as the user sees them; the macros of ReportTexts.h and
-// below only name the heads that many rows share.
+// expected texts are written out literally, as the user sees them; the macros of ReportTexts.h only
+// name the heads that many rows share.
 #include "Cases.h"
 
 #include <iterator>
@@ -9,9 +9,6 @@
 #include "DumpRows.h"
 #include "ReportTexts.h"
 #include "ScriptCases.h"
-
-#define DELIVERY_REPORT UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'deliver' (0xA8B5C0)\r\n"
-#define DELIVERY_OUTPUT LOADED_THEN_COMMAND("0001")
 
 namespace {
 
@@ -247,7 +244,8 @@ const Case CASES[] = {
     { .szName = "delivery.file_is_directory",
       .before = Before::DIRECTORY,
       .szOutput = DELIVERY_OUTPUT,
-      .szReport = DELIVERY_REPORT },
+      .szReport = DELIVERY_REPORT,
+      .saved = Saved::TEMP_FOLDER },
 
     // On a desktop of its own the host double has no window before the crash, nor has any other.
     { .szName = "delivery.no_empty_titled_window",
@@ -299,9 +297,8 @@ const Case CASES[] = {
 
     { .szName = "mend.no_heap",
       .szOutput = "PASS plugin loaded\n"
-                  "PASS the plugin's malloc refuses from now on\n"
-                  COMMAND("0001", "0x00A8B5C0", "0000", "0001")
-                  "malloc(512) refused\n",
+                  "PASS the plugin imports no heap allocation\n"
+                  COMMAND("0001", "0x00A8B5C0", "0000", "0001"),
       .szReport = CAMERA_CRASH_HEAD
                   "Last Opcode: 0001 in thread 'noheap' (0xA8B5C0)\r\n" },
 
@@ -452,7 +449,7 @@ std::span<const Case> AllCases()
     // This table's rows, then those of the topics that keep theirs in files of their own.
     static const std::vector<Case> all = [] {
         std::vector<Case> rows(std::begin(CASES), std::end(CASES));
-        for (std::span<const Case> topic : { ScriptRows(), DumpRows() })
+        for (std::span<const Case> topic : { ScriptRows(), DumpRows(), CrashPathRows() })
             rows.insert(rows.end(), topic.begin(), topic.end());
         return rows;
     }();

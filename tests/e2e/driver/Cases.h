@@ -6,12 +6,19 @@
 
 #include <span>
 
+#include "ExtendedChecks.h"
+
 enum class Program { HOST, NO_HOST, PRIVATE_SITE };   // the doubles of HostDouble.cpp and NoHostDouble.cpp
-enum class Before { NOTHING, OLD_LONGER_FILE, DIRECTORY };   // what the case folder holds at the start
-enum class Owner { ANY, NONE, HOST_WINDOW };                 // the owner the box must have
+enum class Before { NOTHING, OLD_LONGER_FILE, DIRECTORY, HELD_OPEN };   // what the case folder holds at the start
+enum class Owner { ANY, NONE, HOST_WINDOW };                            // the owner the box must have
+// Where errordump.txt must be: in the game's folder (the case's), or in the temp folder with a line
+// that says so at the end of the box's text, or nowhere, with a line that says that.
+enum class Saved { GAME_FOLDER, TEMP_FOLDER, NOWHERE };
 
 // A row of the case table. The defaults are what most cases expect, and a row names only what
-// differs from them; a row without a report expects neither a box nor errordump.txt.
+// differs from them; a row without a report expects neither a box nor errordump.txt. A report that
+// holds {EIP} and {REGISTERS} takes them from the registers that the double saw raised
+// (raised-context.txt), written as the report writes them.
 struct Case {
     const char* szName;
     Program program = Program::HOST;
@@ -21,7 +28,16 @@ struct Case {
     const char* szOutput = "PASS plugin loaded\n";   // the double's PASS and FAIL lines
     const char* szReport = nullptr;                  // box text, start of errordump.txt; nullptr: no box, no file
     DWORD dwExitCode = 0xC0000005;
+    Saved saved = Saved::GAME_FOLDER;
+    bool bNoTempFolder = false;              // the temp folder that the case's process is given is missing
+    bool bNoBox = false;                     // a lock that the box needs is held: the file without the box
+    const char* szOtherReport = nullptr;     // the report that may come instead, when two crashes race
+    const char* szOtherFilterMark = nullptr; // what another module's filter leaves in other-filter.txt
+    Dump dump = Dump::WITH_REPORT;
 };
+
+// The rows of the crash path's cases (CrashPathRows.cpp), part of AllCases.
+std::span<const Case> CrashPathRows();
 
 // Every case of the driver, in the order they run.
 std::span<const Case> AllCases();

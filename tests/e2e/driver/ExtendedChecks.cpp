@@ -306,12 +306,17 @@ void ExtendedChecks::CheckSection(const Expectation& expected, const std::string
                        expected.run.back() + "\"");
 }
 
-void ExtendedChecks::CheckDump(const std::string& sName, const CrashFiles& files, const std::string* pReport,
+void ExtendedChecks::CheckDump(const std::string& sName, const CrashFiles& files, const std::string* pReport, Dump expected,
                                std::vector<std::string>& failures) const
 {
     if (sName.rfind(NO_DUMP_GROUP, 0) == 0) {
         if (files.bDump)
             failures.push_back("errordump.dmp exists though dbghelp.dll could not be loaded");
+        return;
+    }
+    if (expected == Dump::NONE) {
+        if (files.bDump)
+            failures.push_back("errordump.dmp exists, though the case leaves none");
         return;
     }
     if (!files.bDump) {
@@ -356,7 +361,7 @@ void ExtendedChecks::CheckDump(const std::string& sName, const CrashFiles& files
     }
 }
 
-std::vector<std::string> ExtendedChecks::Check(const std::string& sName, const CrashFiles& files) const
+std::vector<std::string> ExtendedChecks::Check(const std::string& sName, const CrashFiles& files, Dump dump) const
 {
     std::vector<std::string> failures;
     const Expectation* pExpected = Find(sName);
@@ -366,11 +371,13 @@ std::vector<std::string> ExtendedChecks::Check(const std::string& sName, const C
         // No report (no crash, or a fault inside the filter before the box): no dump either.
         if (pExpected != nullptr)
             failures.push_back("no errordump.txt, whose section should hold the case's lines");
+        else if (dump == Dump::WITHOUT_REPORT)
+            CheckDump(sName, files, nullptr, dump, failures);
         else if (files.bDump)
             failures.push_back("errordump.dmp without a report");
         return failures;
     case CrashFiles::Report::DIRECTORY:
-        CheckDump(sName, files, nullptr, failures);
+        CheckDump(sName, files, nullptr, dump, failures);
         return failures;
     case CrashFiles::Report::PLAIN_FILE:
         break;
@@ -393,6 +400,6 @@ std::vector<std::string> ExtendedChecks::Check(const std::string& sName, const C
         failures.push_back(sScriptFailure);
     if (sName == MEMORY_CASE)
         CheckMemoryFigures(sSection, files.bMemoryWalk ? files.sMemoryWalk : "", failures);
-    CheckDump(sName, files, &sReport, failures);
+    CheckDump(sName, files, &sReport, dump, failures);
     return failures;
 }

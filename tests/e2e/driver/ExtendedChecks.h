@@ -31,6 +31,10 @@ struct DetailSymbols {
     uint32_t dwPatchedFault;
 };
 
+// The dump that a case must leave: one beside its report (none without a report, or in the nodump
+// group), none at all, or one though no errordump.txt could be written.
+enum class Dump { WITH_REPORT, NONE, WITHOUT_REPORT };
+
 class ExtendedChecks {
 public:
     // The expected lines, from the bytes of the host double's and the crash DLL's files.
@@ -40,7 +44,7 @@ public:
     std::vector<std::string> CasesWithLines() const;
 
     // The failures of the case sName: none when every check passed.
-    std::vector<std::string> Check(const std::string& sName, const CrashFiles& files) const;
+    std::vector<std::string> Check(const std::string& sName, const CrashFiles& files, Dump dump) const;
 
     struct Expectation {
         std::string sCase;
@@ -54,7 +58,7 @@ private:
     const Expectation* Find(const std::string& sName) const;
     void CheckSection(const Expectation& expected, const std::string& sSection,
                       std::vector<std::string>& failures) const;
-    void CheckDump(const std::string& sName, const CrashFiles& files, const std::string* pReport,
+    void CheckDump(const std::string& sName, const CrashFiles& files, const std::string* pReport, Dump expected,
                    std::vector<std::string>& failures) const;
 
     uint32_t m_dwCrashDllBase = 0;

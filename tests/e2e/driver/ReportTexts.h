@@ -94,3 +94,7 @@
     UNKNOWN_ERROR_WITH("0x00401234", "0xe06d7363 (UNKNOWN)")                                                     \
     UNKNOWN_CRASH_REGISTERS("0x00EFFEF0")                                                                        \
     "Last Opcode: 0000 in thread '' (0x0)\r\n"
+
+// The crash of the delivery cases, CrashUnknown after one command in thread 'deliver'.
+#define DELIVERY_REPORT UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'deliver' (0xA8B5C0)\r\n"
+#define DELIVERY_OUTPUT LOADED_THEN_COMMAND("0001")

@@ -1,0 +1,32 @@
+#include "core/BoxText.h"
+
+#include <cstring>
+
+#include "core/TextFormat.h"
+
+namespace {
+
+bool EndsWithLineEnd(const char* szText)
+{
+    const size_t nLength = strlen(szText);
+    return nLength >= 2 && szText[nLength - 2] == '\r' && szText[nLength - 1] == '\n';
+}
+
+} // namespace
+
+void ComposeBoxText(char* pszBoxText, const char* szReport, const SaveOutcome& saved)
+{
+    FormatText(pszBoxText, ERROR_STRING_SIZE, "%s", szReport);
+    if (saved.place == SaveOutcome::Place::GAME_FOLDER)
+        return;
+
+    char* pszNote = pszBoxText + strlen(pszBoxText);
+    const char* szLineEnd = EndsWithLineEnd(pszBoxText) ? "" : "\r\n";
+    if (saved.place == SaveOutcome::Place::TEMP_FOLDER)
+        FormatText(pszNote, SAVE_NOTE_SIZE, "%sNot saved in the game's folder (error %u): saved as %s", szLineEnd,
+                   static_cast<unsigned>(saved.dwFolderError), saved.pszTempFile);
+    else
+        FormatText(pszNote, SAVE_NOTE_SIZE,
+                   "%sNo errordump.txt could be written: error %u in the game's folder, error %u in the temp folder",
+                   szLineEnd, static_cast<unsigned>(saved.dwFolderError), static_cast<unsigned>(saved.dwTempError));
+}

@@ -1,0 +1,91 @@
+// Another module of the game, for the cases where scmcrash is not alone: with no C runtime, so that
+// its entry is the only code that runs when it loads.
+//
+//   DllMain          on process attach, calls the host double's function whose address the
+//                    variable SCMCRASH_E2E_ENTRY holds, if it is set: the double's steps then run
+//                    inside a DLL's entry, under the loader lock
+//   OtherSetFilter   makes this module's filter the top-level one, as a mod with a crash handler of
+//                    its own does
+//   OtherLockFilter  the same, and from then on SetUnhandledExceptionFilter only remembers the
+//                    filter it is given and never makes it the top-level one
+//
+// The filter writes other-filter.txt in the current folder, "other filter: CODE at ADDRESS", and
+// lets the process end with the exception's code.
+#include <windows.h>
+
+#include <cstdint>
+
+namespace {
+
+constexpr const char* ENTRY_VARIABLE = "SCMCRASH_E2E_ENTRY";
+constexpr const char* MARK_FILE = "other-filter.txt";
+
+LPTOP_LEVEL_EXCEPTION_FILTER g_pRemembered;
+
+// "0x" and eight hex digits, upper case, into psz (11 bytes).
+void HexWord(uint32_t dwValue, char* psz)
+{
+    psz[0] = '0';
+    psz[1] = 'x';
+    for (int i = 0; i < 8; ++i)
+        psz[2 + i] = "0123456789ABCDEF"[(dwValue >> (28 - 4 * i)) & 0xF];
+    psz[10] = '\0';
+}
+
+LONG WINAPI OtherFilter(EXCEPTION_POINTERS* pExceptionInfo)
+{
+    char szLine[40] = "other filter: ";
+    HexWord(pExceptionInfo->ExceptionRecord->ExceptionCode, szLine + 14);
+    lstrcatA(szLine, " at ");
+    HexWord(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pExceptionInfo->ExceptionRecord->ExceptionAddress)),
+            szLine + lstrlenA(szLine));
+    HANDLE hFile = CreateFileA(MARK_FILE, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD dwWritten;
+    WriteFile(hFile, szLine, lstrlenA(szLine), &dwWritten, nullptr);
+    CloseHandle(hFile);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+LPTOP_LEVEL_EXCEPTION_FILTER WINAPI RememberFilter(LPTOP_LEVEL_EXCEPTION_FILTER pFilter)
+{
+    LPTOP_LEVEL_EXCEPTION_FILTER pPrevious = g_pRemembered;
+    g_pRemembered = pFilter;
+    return pPrevious;
+}
+
+} // namespace
+
+extern "C" __declspec(dllexport) void OtherSetFilter()
+{
+    SetUnhandledExceptionFilter(OtherFilter);
+}
+
+// A jump to RememberFilter over the first five bytes of the system's function.
+extern "C" __declspec(dllexport) BOOL OtherLockFilter()
+{
+    SetUnhandledExceptionFilter(OtherFilter);
+    auto* pTarget = reinterpret_cast<uint8_t*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetUnhandledExceptionFilter"));
+    DWORD dwOld;
+    if (pTarget == nullptr || !VirtualProtect(pTarget, 5, PAGE_EXECUTE_READWRITE, &dwOld))
+        return FALSE;
+    const int32_t nRelative = static_cast<int32_t>(reinterpret_cast<uintptr_t>(&RememberFilter) -
+                                                   reinterpret_cast<uintptr_t>(pTarget + 5));
+    pTarget[0] = 0xE9;
+    CopyMemory(pTarget + 1, &nRelative, sizeof nRelative);
+    VirtualProtect(pTarget, 5, dwOld, &dwOld);
+    FlushInstructionCache(GetCurrentProcess(), pTarget, 5);
+    return TRUE;
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
+{
+    char szAddress[16];
+    if (dwReason != DLL_PROCESS_ATTACH || GetEnvironmentVariableA(ENTRY_VARIABLE, szAddress, sizeof szAddress) == 0)
+        return TRUE;
+    uint32_t dwAddress = 0;
+    for (const char* pch = szAddress; *pch != '\0'; ++pch)
+        dwAddress = dwAddress * 16 + static_cast<uint32_t>(*pch <= '9' ? *pch - '0' : *pch - 'A' + 10);
+    reinterpret_cast<void (*)()>(static_cast<uintptr_t>(dwAddress))();
+    return TRUE;
+}
