@@ -2,9 +2,10 @@
 # The plugin exports nothing, imports from system DLLs only, says what it is in a version resource
 # and stays small: check-plugin-image.sh OBJDUMP PLUGIN
 set -euo pipefail
-# 40 KiB: the crash path of its own threads, the native report file and the watchdog came on top of
-# the 32 KiB that the report, the section and the dump had filled.
-MAX_SIZE=40960
+# 48 KiB: the section's script part, culprit and detail, the dump's types and note, and the crash
+# path's own threads, native report file and watchdog took the plugin past its first 32 KiB; the
+# bound keeps it a small file and says when a change grows it by whole kilobytes.
+MAX_SIZE=49152
 headers=$("$1" -p "$2")
 status=0
 
