@@ -28,16 +28,12 @@ add_library(scmcrash_plugin SHARED
     win/TakeCrashDetail.cpp
     win/LoaderLock.cpp
     win/Minidump.cpp
-    win/CrashState.cpp
-    win/CrashThread.cpp
+    win/CrashPath.cpp
     win/FaultGuard.cpp
-    win/Watchdog.cpp
-    win/DumpThread.cpp
     win/ReportFile.cpp
     win/BoxOwner.cpp
     win/CrashBox.cpp
     win/FilterKeeper.cpp
-    win/ReportThread.cpp
     win/CrashFilter.cpp
     ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
 target_compile_options(scmcrash_plugin PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${SCMCRASH_SMALL_CODE}>)

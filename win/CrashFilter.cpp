@@ -5,37 +5,22 @@
 #include "core/ReportText.h"
 #include "win/CheckedRead.h"
 #include "win/CrashBox.h"
-#include "win/CrashState.h"
-#include "win/DumpThread.h"
+#include "win/CrashPath.h"
 #include "win/FaultGuard.h"
 #include "win/FilterKeeper.h"
 #include "win/HostCodeFile.h"
 #include "win/LoaderLock.h"
-#include "win/Minidump.h"
 #include "win/NtLayout.h"
 #include "win/ReportFile.h"
-#include "win/ReportThread.h"
 #include "win/TakeCrashDetail.h"
 #include "win/TakeScriptSnapshot.h"
 #include "win/TakeSnapshot.h"
-#include "win/Watchdog.h"
 
 namespace {
-
-// After OK, the dump gets this long to finish, and the other module's filter the rest of the bound.
-constexpr DWORD DUMP_WAIT_MS = 5000;
 
 const LastCommandRecord* g_pLastCommand;  // the hook's record
 const CommandHistory* g_pHistory;         // the hook's ring
 SiteRecord g_site;                        // the script-command site as start-up found it
-
-// The crash, as the faulting thread hands it over.
-struct FaultingThread {
-    EXCEPTION_POINTERS* pExceptionInfo;
-    DWORD dwThreadId;
-    uint32_t dwThreadBlock;   // where its stack limits lie
-};
-FaultingThread g_crash;
 
 // Static, not on a stack: there is one report per process, and the faulting thread's stack may be
 // nearly used up.
@@ -54,22 +39,12 @@ RegisterSet RegistersOf(const CONTEXT& context)
              context.Esi, context.Edi, context.Ebp, context.Esp };
 }
 
-// ExitProcess lets other modules flush their logs; it waits for the loader lock, which the dump
-// writer holds while it writes, so an unfinished dump ends the process at once.
-[[noreturn]] void EndProcess(DWORD dwCode, bool bDumpDone)
-{
-    if (!bDumpDone) {
-        DiscardMinidump();
-        TerminateProcess(GetCurrentProcess(), dwCode);
-    }
-    ExitProcess(dwCode);
-}
-
-// The report of the crash in g_crash into errordump.txt, on the thread that makes it.
+// The report of the crash into errordump.txt, on the thread that makes it.
 SaveOutcome WriteReport()
 {
-    EXCEPTION_POINTERS* pExceptionInfo = g_crash.pExceptionInfo;
-    const DWORD dwCode = pExceptionInfo->ExceptionRecord->ExceptionCode;
+    const CrashRecord& crash = TheCrash();
+    EXCEPTION_POINTERS* pExceptionInfo = crash.pExceptionInfo;
+    const DWORD dwCode = crash.dwCode;
     TakeCrashTime(g_snapshot);
     TakeCommandHistory(g_snapshot.script, *g_pHistory, g_pLastCommand->pLastThread);
     BuildReport({ g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump }, dwCode,
@@ -80,7 +55,7 @@ SaveOutcome WriteReport()
     // reads, which ends the process through the guard, still leaves the report whole.
     const SaveOutcome saved = OpenReportFile();
     AppendToReportFile(g_szErrorString);
-    TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord, g_site, g_crash.dwThreadBlock);
+    TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord, g_site, crash.dwThreadBlock);
     if (g_site.state == SiteState::ORIGINAL)
         TakeScriptEngine(g_snapshot.script);
     TakeCrashDetail(g_snapshot, *pExceptionInfo);
@@ -94,14 +69,19 @@ SaveOutcome WriteReport()
 // The box, the dump while it is up, the other module's filter, and the end.
 [[noreturn]] void PresentReport(const SaveOutcome& saved)
 {
-    EXCEPTION_POINTERS* pExceptionInfo = g_crash.pExceptionInfo;
     ComposeBoxText(g_szBoxText, g_szErrorString, saved);
     JoinReportFileText(g_szFileText, sizeof g_szFileText, g_szErrorString, g_szExtendedSection);
-    SetCrashToDump(pExceptionInfo, g_crash.dwThreadId, g_szFileText);
+    SetDumpText(g_szFileText);
     ShowCrashBox(g_szBoxText);
-    const bool bDumpDone = FinishDump(DUMP_WAIT_MS);
-    CallReplacedFilter(pExceptionInfo);
-    EndProcess(pExceptionInfo->ExceptionRecord->ExceptionCode, bDumpDone);
+    const bool bDumpDone = FinishDump();
+    CallReplacedFilter(TheCrash().pExceptionInfo);
+    EndProcess(bDumpDone);
+}
+
+// The keeper's watch, twice a second on the report thread until a crash.
+void KeepWatch()
+{
+    ReclaimTopLevelFilter();
 }
 
 [[noreturn]] void MakeReport()
@@ -109,15 +89,15 @@ SaveOutcome WriteReport()
     PresentReport(WriteReport());
 }
 
-// Where the plugin's threads never started, nothing would end the process if the box hung: the box
-// comes only when the loader lock, which its first window may need, is free or this thread's.
+// Where the report thread cannot run, the watchdog may not either, and nothing would end the process
+// if the box hung: the box comes only when the loader lock, which its first window may need, is free
+// or this thread's.
 [[noreturn]] void ReportOnFaultingThread()
 {
-    SetReportingThread(GetCurrentThreadId());
     const SaveOutcome saved = WriteReport();
     CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
     if (pLoaderLock == nullptr)
-        TerminateProcess(GetCurrentProcess(), g_crash.pExceptionInfo->ExceptionRecord->ExceptionCode);
+        TerminateProcess(GetCurrentProcess(), TheCrash().dwCode);
     LeaveCriticalSection(pLoaderLock);
     PresentReport(saved);
 }
@@ -127,14 +107,7 @@ LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
     // The other module's filter, called after the report, may call the one it replaced: this one.
     if (GetCurrentThreadId() == ReportingThread())
         return EXCEPTION_CONTINUE_SEARCH;
-    // One report per process: a later crash waits until the first one's report ends the process.
-    if (!ClaimCrash(pExceptionInfo->ExceptionRecord->ExceptionCode))
-        for (;;)
-            Sleep(INFINITE);
-
-    g_crash = { pExceptionInfo, GetCurrentThreadId(), CurrentThreadBlock() };
-    if (HandOverReport())
-        WaitForProcessEnd();
+    TakeCrash(pExceptionInfo);
     ReportOnFaultingThread();
 }
 
@@ -148,10 +121,7 @@ void InstallCrashFilter(const LastCommandRecord* pLastCommand, const CommandHist
     PrepareReportFile();
     PrepareHostCodeFile();
     // Without its events and its guard the crash path could neither hand over nor end in time.
-    if (!PrepareCrashState() || !InstallFaultGuard())
+    if (!InstallFaultGuard() || !StartCrashPath(MakeReport, KeepWatch))
         return;
-    StartWatchdog();
-    StartDumpThread();
-    StartReportThread(MakeReport, ReclaimTopLevelFilter);
     InstallTopLevelFilter(CrashReportFilter);
 }

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "win/CrashState.h"
+#include "win/CrashPath.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ LONG CALLBACK FaultGuard(EXCEPTION_POINTERS* pExceptionInfo)
     const bool bError = (pExceptionInfo->ExceptionRecord->ExceptionCode & 0xC0000000) == 0xC0000000;
     const DWORD dwReporting = ReportingThread();
     if (bError && dwReporting != 0 && GetCurrentThreadId() == dwReporting)
-        TerminateProcess(GetCurrentProcess(), FirstCrashCode());
+        TerminateProcess(GetCurrentProcess(), TheCrash().dwCode);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
