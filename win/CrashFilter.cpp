@@ -111,6 +111,17 @@ LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
     ReportOnFaultingThread();
 }
 
+// The heap manager raises a corrupted heap, and the C runtime a broken stack cookie, as exceptions that
+// a handler on the way (a frame that takes everything) would swallow before the top level: taken
+// here first, into the same path, once.
+LONG CALLBACK TakeCorruption(EXCEPTION_POINTERS* pExceptionInfo)
+{
+    const DWORD dwCode = pExceptionInfo->ExceptionRecord->ExceptionCode;
+    if (dwCode != STATUS_HEAP_CORRUPTION && dwCode != STATUS_STACK_BUFFER_OVERRUN)
+        return EXCEPTION_CONTINUE_SEARCH;
+    return CrashReportFilter(pExceptionInfo);
+}
+
 } // namespace
 
 void InstallCrashFilter(const LastCommandRecord* pLastCommand, const CommandHistory* pHistory, const SiteRecord& site)
@@ -123,5 +134,6 @@ void InstallCrashFilter(const LastCommandRecord* pLastCommand, const CommandHist
     // Without its events and its guard the crash path could neither hand over nor end in time.
     if (!InstallFaultGuard() || !StartCrashPath(MakeReport, KeepWatch))
         return;
+    AddVectoredExceptionHandler(1, TakeCorruption);
     InstallTopLevelFilter(CrashReportFilter);
 }

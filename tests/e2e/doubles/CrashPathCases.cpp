@@ -1,6 +1,7 @@
 #include "CrashPathCases.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +14,14 @@ namespace {
 
 constexpr const char* OTHER_DLL = "scmcrash_other_dll.dll";
 constexpr const char* ENTRY_VARIABLE = "SCMCRASH_E2E_ENTRY";     // read by the other DLL's entry
+constexpr const char* DETACH_VARIABLE = "SCMCRASH_E2E_DETACH";   // ... and by its detach
 constexpr const char* HUNG_WINDOW_EVENT = "scmcrash-hung-window-";
 constexpr uint32_t SHORT_STACK_ESP = 0x00EFF000;   // on a page boundary: what is left below is exact
 constexpr uint32_t SECOND_CRASH_ESP = 0x00D7FEF0;  // the second crasher's, far below the first's
 constexpr uint32_t SECOND_CRASH_EBP = 0x00D7FF00;
 constexpr DWORD MSVC_EXCEPTION = 0xE06D7363;
+constexpr DWORD HEAP_CORRUPTION = 0xC0000374;
+constexpr int PLUGIN_THREADS = 3;                  // the report thread, the dump thread, the watchdog
 constexpr ULONG_PTR MSVC_MAGIC = 0x19930520;
 constexpr int MANY_MODULES = 300;
 constexpr DWORD RECLAIM_WAIT_MS = 1500;            // more than the plugin's second between its checks
@@ -41,12 +45,17 @@ HMODULE LoadOtherDll()
     return hDll;
 }
 
-// The other DLL's entry calls pFunction when it loads.
-void CallFromOtherDllsEntry(void (*pFunction)())
+void SetFunctionVariable(const char* szVariable, void (*pFunction)())
 {
     char szAddress[16];
     snprintf(szAddress, sizeof szAddress, "%X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(pFunction)));
-    SetEnvironmentVariableA(ENTRY_VARIABLE, szAddress);
+    SetEnvironmentVariableA(szVariable, szAddress);
+}
+
+// The other DLL's entry calls pFunction when it loads.
+void CallFromOtherDllsEntry(void (*pFunction)())
+{
+    SetFunctionVariable(ENTRY_VARIABLE, pFunction);
     LoadOtherDll();
 }
 
@@ -225,11 +234,13 @@ void SurviveTwoAtOnce()
                               0x00EFFF00, 0x00EFFEF0, EFLAGS_PLAIN });
 }
 
+DWORD g_dwRaised;   // the code whose context NoteRaisedContext writes
+
 // The registers that the report of the raise must show, as the platform hands them to every
 // handler: raised-context.txt, "EIP EAX EBX ECX EDX ESI EDI EBP ESP" in hex.
 LONG CALLBACK NoteRaisedContext(EXCEPTION_POINTERS* pExceptionInfo)
 {
-    if (pExceptionInfo->ExceptionRecord->ExceptionCode != MSVC_EXCEPTION)
+    if (pExceptionInfo->ExceptionRecord->ExceptionCode != g_dwRaised)
         return EXCEPTION_CONTINUE_SEARCH;
     const CONTEXT& c = *pExceptionInfo->ContextRecord;
     FILE* pFile = fopen("raised-context.txt", "w");
@@ -247,10 +258,139 @@ void SurviveMsvcThrow()
     static int nThrown = 42;
     static const uint32_t THROW_INFO[4] = {};
     StartCommand("throw\0\0\0");
+    g_dwRaised = MSVC_EXCEPTION;
     AddVectoredExceptionHandler(1, NoteRaisedContext);
     const ULONG_PTR arguments[3] = { MSVC_MAGIC, reinterpret_cast<ULONG_PTR>(&nThrown),
                                      reinterpret_cast<ULONG_PTR>(THROW_INFO) };
     RaiseException(MSVC_EXCEPTION, EXCEPTION_NONCONTINUABLE, 3, arguments);
+}
+
+// A frame of the structured handlers' chain whose handler swallows every exception: execution goes
+// on after the raise.
+struct HandlerFrame {
+    HandlerFrame* pNext;
+    EXCEPTION_DISPOSITION(__cdecl* pHandler)(EXCEPTION_RECORD*, void*, CONTEXT*, void*);
+};
+
+EXCEPTION_DISPOSITION __cdecl SwallowEverything(EXCEPTION_RECORD*, void*, CONTEXT*, void*)
+{
+    return ExceptionContinueExecution;
+}
+
+// What the heap manager raises for a broken heap, inside a frame that would swallow it; the plugin
+// must take it before that frame.
+void SurviveHeapCorruption()
+{
+    StartCommand("heapbad\0");
+    g_dwRaised = HEAP_CORRUPTION;
+    AddVectoredExceptionHandler(1, NoteRaisedContext);
+    HandlerFrame frame = { nullptr, SwallowEverything };
+    asm volatile("movl %%fs:0, %0" : "=r"(frame.pNext));
+    asm volatile("movl %0, %%fs:0" : : "r"(&frame) : "memory");
+    RaiseException(HEAP_CORRUPTION, 0, 0, nullptr);
+    asm volatile("movl %0, %%fs:0" : : "r"(frame.pNext) : "memory");
+    printf("FAIL the heap corruption was swallowed\n");
+}
+
+// ---- The plugin's threads cannot run ----
+
+// Every other thread of the process, as the system lists them, each given to pStep; returns how
+// many pStep took.
+int ForEachOtherThread(bool (*pStep)(HANDLE))
+{
+    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (hSnapshot == INVALID_HANDLE_VALUE)
+        SetupFailed("list the process's threads");
+    int nTaken = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL bMore = Thread32First(hSnapshot, &entry); bMore; bMore = Thread32Next(hSnapshot, &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId() || entry.th32ThreadID == GetCurrentThreadId())
+            continue;
+        HANDLE hThread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ThreadID);
+        if (hThread != nullptr && pStep(hThread))
+            ++nTaken;
+        CloseHandle(hThread);
+    }
+    CloseHandle(hSnapshot);
+    return nTaken;
+}
+
+// Twice, as a tool may: once resumed, the thread is still suspended.
+bool SuspendTwice(HANDLE hThread)
+{
+    return SuspendThread(hThread) != static_cast<DWORD>(-1) && SuspendThread(hThread) != static_cast<DWORD>(-1);
+}
+
+bool EndThread(HANDLE hThread)
+{
+    return TerminateThread(hThread, 0) && WaitForSingleObject(hThread, 5000) == WAIT_OBJECT_0;
+}
+
+void SurviveOthersSuspended()
+{
+    StartCommand("suspend\0");
+    Sleep(THREADS_START_MS);
+    Check(ForEachOtherThread(SuspendTwice) >= PLUGIN_THREADS, "every other thread suspended twice");
+    CrashUnknown();
+}
+
+void SurviveOthersEnded()
+{
+    StartCommand("ended\0\0\0");
+    Sleep(THREADS_START_MS);
+    Check(ForEachOtherThread(EndThread) >= PLUGIN_THREADS, "every other thread ended");
+    CrashUnknown();
+}
+
+// CrashUnknown's fault, raised by hand through the top-level filter: a real fault inside a DLL's
+// entry is caught by the loader.
+void RaiseThroughTopLevel()
+{
+    static const uint8_t WRITE_TO_NULL[] = { 0xC6, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00 };
+    WriteCode(0x00401234, WRITE_TO_NULL, sizeof WRITE_TO_NULL);
+    EXCEPTION_RECORD record = {};
+    record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+    record.ExceptionAddress = &At<uint8_t>(0x00401234);
+    record.NumberParameters = 2;
+    record.ExceptionInformation[0] = 1;
+    record.ExceptionInformation[1] = 0;
+    static CONTEXT context;
+    RtlCaptureContext(&context);
+    context.ContextFlags = CONTEXT_FULL;
+    context.Eip = 0x00401234;
+    context.Eax = 0x11111111;
+    context.Ebx = 0x22222222;
+    context.Ecx = 0x33333333;
+    context.Edx = 0x44444444;
+    context.Esi = 0x55555555;
+    context.Edi = 0x66666666;
+    context.Ebp = 0x00EFFF00;
+    context.Esp = 0x00EFFEF0;
+    context.EFlags = EFLAGS_PLAIN;
+    EXCEPTION_POINTERS pointers = { &record, &context };
+    UnhandledExceptionFilter(&pointers);
+    printf("FAIL the top-level filter returned during ExitProcess\n");
+    fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 0);
+}
+
+void CrashInExitDetach()
+{
+    NoteCrashTime();
+    RaiseThroughTopLevel();
+}
+
+// The other DLL's detach raises the crash while ExitProcess runs: every other thread has ended, and
+// this one holds the loader lock.
+void SurviveExitDetach()
+{
+    StartCommand("detach\0\0");
+    Sleep(THREADS_START_MS);
+    SetFunctionVariable(DETACH_VARIABLE, CrashInExitDetach);
+    LoadOtherDll();
+    fflush(stdout);
+    ExitProcess(0);
 }
 
 void LoadPluginAndBlock()
@@ -314,6 +454,10 @@ const DoubleCase CASES[] = {
     { "survive.two_at_once", SurviveTwoAtOnce },
     { "survive.msvc_throw", SurviveMsvcThrow },
     { "survive.threads_not_started", SurviveThreadsNotStarted },
+    { "survive.heap_corruption", SurviveHeapCorruption },
+    { "survive.others_suspended", SurviveOthersSuspended },
+    { "survive.others_ended", SurviveOthersEnded },
+    { "survive.exit_detach", SurviveExitDetach },
     { "filter.other_after", FilterOtherAfter },
     { "filter.locked_before", FilterLockedBefore },
 };

@@ -17,7 +17,6 @@ constexpr DWORD SECOND_CRASH_GRACE_MS = 1500;   // for a second box to show, if 
 constexpr DWORD POLL_MS = 20;
 constexpr const char* HOST_WINDOW_CLASS = "ScmcrashHostWindow";
 constexpr const char* SECOND_CRASH_LINE = "second thread crashes while the box is open\n";
-constexpr ULONGLONG END_BOUND = 10ULL * 10000000;   // 10 s in file time, from the crash or from OK
 constexpr DWORD DUMP_TIMEOUT_MS = 60000;            // for the dump while the box is open
 constexpr const char* DUMP_NOTE_START = "\r\nMinidump:";
 constexpr const char* RAISED_EIP = "{EIP}";
@@ -350,7 +349,7 @@ void CaseRun::CheckBox(HWND hBox)
 // errordump.txt says, or, without a report file, until the dump file is closed.
 void CaseRun::WaitForDumpWhileOpen()
 {
-    if (m_case.dump == Dump::NONE)
+    if (m_case.dump == Dump::NONE || m_case.dump == Dump::AFTER_OK)
         return;
     for (DWORD dwWaited = 0; dwWaited < DUMP_TIMEOUT_MS; dwWaited += POLL_MS) {
         std::string sContent;
@@ -442,8 +441,9 @@ void CaseRun::CheckEndInTime()
         qwFrom = strtoull(sCrashTime.c_str(), nullptr, 10);
         szFrom = "the crash";
     }
-    if (qwFrom != 0 && qwEnd > qwFrom + END_BOUND)
-        Fail("the process ended " + Seconds(qwEnd - qwFrom) + " after " + szFrom + ", more than " + Seconds(END_BOUND));
+    const ULONGLONG qwBound = ULONGLONG{ m_case.dwEndMs } * 10000;   // in file time
+    if (qwFrom != 0 && qwEnd > qwFrom + qwBound)
+        Fail("the process ended " + Seconds(qwEnd - qwFrom) + " after " + szFrom + ", more than " + Seconds(qwBound));
 }
 
 // The section and the dump, for every case: also those without a report must have left no dump.

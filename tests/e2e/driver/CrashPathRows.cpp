@@ -15,7 +15,8 @@ const Case ROWS[] = {
       .szOutput = LOADED_THEN_COMMAND("0001"),
       .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'heaplock' (0xA8B5C0)\r\n",
       .bNoBox = true,
-      .dump = Dump::NONE },
+      .dump = Dump::NONE,
+      .dwEndMs = END_AFTER_DEADLINE_MS },
 
     { .szName = "survive.free_list",
       .szOutput = LOADED_THEN_COMMAND("0001")
@@ -44,7 +45,8 @@ const Case ROWS[] = {
       .szOutput = LOADED_THEN_COMMAND("0001"),
       .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'loader' (0xA8B5C0)\r\n",
       .bNoBox = true,
-      .dump = Dump::NONE },
+      .dump = Dump::NONE,
+      .dwEndMs = END_AFTER_DEADLINE_MS },
 
     { .szName = "survive.hung_window_elsewhere",
       .owner = Owner::NONE,
@@ -73,7 +75,8 @@ const Case ROWS[] = {
       .szOutput = "PASS 300 more modules loaded\n"
                   LOADED_THEN_COMMAND("0001"),
       .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'modules' (0xA8B5C0)\r\n",
-      .dump = Dump::NONE },
+      .dump = Dump::NONE,
+      .dwEndMs = 5000 + END_AFTER_OK_MS },   // the dump's 5 s after OK, then the end
 
     // Either crash may win; the other one's thread waits.
     { .szName = "survive.two_at_once",
@@ -105,12 +108,50 @@ const Case ROWS[] = {
       .dwExitCode = 0xE06D7363 },
 
     // The plugin's threads never start: the faulting thread writes the file and, with the loader
-    // lock held by another thread, ends the process instead of a box that would hang.
+    // lock held by another thread, ends the process instead of a box that would hang, after the
+    // second that it waits for the report thread to start.
     { .szName = "survive.threads_not_started",
       .szOutput = LOADED_THEN_COMMAND("0001"),
       .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'nostart' (0xA8B5C0)\r\n",
       .bNoBox = true,
-      .dump = Dump::NONE },
+      .dump = Dump::NONE,
+      .dwEndMs = 1000 + END_AFTER_OK_MS },
+
+    // The heap manager's report of a broken heap, inside a frame that would swallow it.
+    { .szName = "survive.heap_corruption",
+      .szOutput = LOADED_THEN_COMMAND("0001"),
+      .szReport = REPORT_OPENING
+                  "Error: Unknown\r\n"
+                  "\r\n"
+                  "Assembly Info:\r\n"
+                  "\r\n"
+                  "Exception At Address: {EIP}\r\n"
+                  "Exception Code: 0xc0000374 (UNKNOWN)\r\n"
+                  "\r\n"
+                  "Registers:\r\n"
+                  "{REGISTERS}"
+                  "\r\n"
+                  "Last Opcode: 0001 in thread 'heapbad' (0xA8B5C0)\r\n",
+      .dwExitCode = 0xC0000374 },
+
+    // Another tool suspended every other thread, twice: the plugin's threads run again.
+    { .szName = "survive.others_suspended",
+      .szOutput = LOADED_THEN_COMMAND("0001") "PASS every other thread suspended twice\n",
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'suspend' (0xA8B5C0)\r\n" },
+
+    // Every other thread was ended: the faulting thread reports itself and writes the dump after OK.
+    { .szName = "survive.others_ended",
+      .szOutput = LOADED_THEN_COMMAND("0001") "PASS every other thread ended\n",
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'ended' (0xA8B5C0)\r\n",
+      .dump = Dump::AFTER_OK },
+
+    // A DLL's detach raises the crash through the top-level filter while ExitProcess runs: every
+    // other thread has ended. The platform shows no more windows then, and the box returns at once.
+    { .szName = "survive.exit_detach",
+      .szOutput = LOADED_THEN_COMMAND("0001"),
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'detach' (0xA8B5C0)\r\n",
+      .bNoBox = true,
+      .dump = Dump::AFTER_OK },
 
     // Another module set its filter after the plugin: the plugin's report first, then that filter's.
     { .szName = "filter.other_after",
