@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* DUMP_FILE_NAME = "errordump.dmp";
+constexpr const wchar_t* DUMP_FILE_NAME = L"errordump.dmp";
 constexpr const char* DUMP_WRITER_FILE = "\\dbghelp.dll";
 constexpr size_t MAX_MEMORY_REGIONS = 8192;   // regions listed; a process has a few thousand
 constexpr size_t MAX_DIRECTORY_ENTRIES = 64;  // streams looked at in the written dump
@@ -43,6 +43,18 @@ struct MemoryInfoList {
 MINIDUMP_DIRECTORY g_aDirectory[MAX_DIRECTORY_ENTRIES];
 MINIDUMP_MEMORY_DESCRIPTOR g_aMemory[MAX_MEMORY_RANGES];
 char g_szNote[DUMP_NOTE_SIZE];
+wchar_t g_wszDumpFile[1100];   // beside errordump.txt: its folder, of up to 1000 characters, and the name
+
+// The dump's full path, in the folder of the crash's files; false when there is none.
+bool MakeDumpPath()
+{
+    const wchar_t* wszFolder = CrashFilesFolder();
+    if (wszFolder[0] == L'\0' || wcslen(wszFolder) + wcslen(DUMP_FILE_NAME) >= sizeof g_wszDumpFile / sizeof(wchar_t))
+        return false;
+    wcscpy(g_wszDumpFile, wszFolder);
+    wcscat(g_wszDumpFile, DUMP_FILE_NAME);
+    return true;
+}
 
 MiniDumpWriteDumpFunction LoadDumpWriter()
 {
@@ -167,7 +179,7 @@ DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, 
         return { DumpResult::NO_WRITER, 0, 0, false };
 
     // Shared for deletion only, so that an unfinished dump can be discarded while it is written.
-    HANDLE hFile = CreateFileA(DUMP_FILE_NAME, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+    HANDLE hFile = CreateFileW(g_wszDumpFile, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return { DumpResult::NO_FILE, 0, 0, false };
@@ -190,7 +202,7 @@ DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, 
     }
     CloseHandle(hFile);
     if (outcome.result != DumpResult::WRITTEN)
-        DeleteFileA(DUMP_FILE_NAME);   // a partial dump is no use to anyone
+        DeleteFileW(g_wszDumpFile);   // a partial dump is no use to anyone
     return outcome;
 }
 
@@ -216,8 +228,13 @@ void AppendDumpNote(const DumpOutcome& outcome, const char* szText)
 
 void WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const char* szText)
 {
-    DeleteFileA(DUMP_FILE_NAME);   // a dump of an earlier crash must not pass for this one's
-    DumpOutcome outcome = { DumpResult::LOADER_LOCKED, 0, 0, false };
+    DumpOutcome outcome = { DumpResult::NO_FILE, 0, 0, false };
+    if (!MakeDumpPath()) {
+        AppendDumpNote(outcome, szText);
+        return;
+    }
+    DeleteFileW(g_wszDumpFile);   // a dump of an earlier crash must not pass for this one's
+    outcome.result = DumpResult::LOADER_LOCKED;
     CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
     if (pLoaderLock != nullptr) {
         outcome = WriteDumpFile(pExceptionInfo, dwThreadId, szText);
@@ -228,5 +245,6 @@ void WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const c
 
 void DiscardMinidump()
 {
-    DeleteFileA(DUMP_FILE_NAME);
+    if (g_wszDumpFile[0] != L'\0')
+        DeleteFileW(g_wszDumpFile);
 }

@@ -4,6 +4,7 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -26,6 +27,10 @@ constexpr ULONG_PTR MSVC_MAGIC = 0x19930520;
 constexpr int MANY_MODULES = 300;
 constexpr DWORD RECLAIM_WAIT_MS = 1500;            // more than the plugin's second between its checks
 constexpr DWORD THREADS_START_MS = 500;            // for the plugin's threads to start after its load
+// Five folders of sixty characters, one in the other: with the case's folder, longer than MAX_PATH.
+#define SIXTY "folder-of-sixty-characters-0123456789-0123456789-0123456789-"
+constexpr const char* LONG_FOLDER = SIXTY "\\" SIXTY "\\" SIXTY "\\" SIXTY "\\" SIXTY;
+#undef SIXTY
 
 std::string BesideThisProgram(const char* szFile)
 {
@@ -202,6 +207,38 @@ void SurviveManyModules()
     }
     Check(nLoaded == MANY_MODULES, std::to_string(MANY_MODULES) + " more modules loaded", std::to_string(nLoaded));
     StartCommand("modules\0");
+    CrashUnknown();
+}
+
+// Into the folder szPath, relative to the current one, made step by step; it becomes the current
+// folder, as a game's own changes of it do after the plugin loaded.
+void MoveInto(const char* szPath)
+{
+    const std::string sPath = szPath;
+    bool bMoved = true;
+    for (size_t nAt = 0; nAt <= sPath.size() && bMoved;) {
+        const size_t nEnd = std::min(sPath.find('\\', nAt), sPath.size());
+        const std::string sStep = sPath.substr(nAt, nEnd - nAt);
+        CreateDirectoryA(sStep.c_str(), nullptr);
+        bMoved = SetCurrentDirectoryA(sStep.c_str()) != 0;
+        nAt = nEnd + 1;
+    }
+    Check(bMoved, "the game made another folder its current one");
+}
+
+void SurviveFolderMoved()
+{
+    StartCommand("moved\0\0\0");
+    MoveInto("moved");
+    CrashUnknown();
+}
+
+void SurviveFolderLong()
+{
+    StartCommand("long\0\0\0\0");
+    MoveInto(LONG_FOLDER);
+    wchar_t wszFolder[2 * MAX_PATH];
+    Check(GetCurrentDirectoryW(2 * MAX_PATH, wszFolder) > MAX_PATH, "the current folder is longer than MAX_PATH");
     CrashUnknown();
 }
 
@@ -456,6 +493,8 @@ const DoubleCase CASES[] = {
     { "survive.threads_not_started", SurviveThreadsNotStarted },
     { "survive.heap_corruption", SurviveHeapCorruption },
     { "survive.others_suspended", SurviveOthersSuspended },
+    { "survive.folder_moved", SurviveFolderMoved },
+    { "survive.folder_long", SurviveFolderLong },
     { "survive.others_ended", SurviveOthersEnded },
     { "survive.exit_detach", SurviveExitDetach },
     { "filter.other_after", FilterOtherAfter },

@@ -39,6 +39,8 @@ struct Case {
     const char* szOtherFilterMark = nullptr; // what another module's filter leaves in other-filter.txt
     Dump dump = Dump::WITH_REPORT;
     DWORD dwEndMs = END_AFTER_OK_MS;
+    const char* szMovedTo = nullptr;   // the folder, in the case's, that the game made current after load:
+                                       // errordump.txt and errordump.dmp must be there
 };
 
 // The rows of the crash path's cases (CrashPathRows.cpp), part of AllCases.

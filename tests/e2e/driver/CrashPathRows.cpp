@@ -8,6 +8,7 @@ namespace {
 
 #define SHORT_STACK_REPORT UNKNOWN_CRASH_AT("0x00401234", "0x00EFF000") "Last Opcode: 0001 in thread 'deep' (0xA8B5C0)\r\n"
 #define OTHER_FILTER_MARK "other filter: 0xC0000005 at 0x00401234"
+#define SIXTY "folder-of-sixty-characters-0123456789-0123456789-0123456789-"
 
 const Case ROWS[] = {
     // The box cannot come up while another thread holds the heap's lock; the file can.
@@ -133,6 +134,19 @@ const Case ROWS[] = {
                   "\r\n"
                   "Last Opcode: 0001 in thread 'heapbad' (0xA8B5C0)\r\n",
       .dwExitCode = 0xC0000374 },
+
+    // The game made another folder its current one after the plugin loaded: both files go there.
+    { .szName = "survive.folder_moved",
+      .szOutput = LOADED_THEN_COMMAND("0001") "PASS the game made another folder its current one\n",
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'moved' (0xA8B5C0)\r\n",
+      .szMovedTo = "moved" },
+
+    { .szName = "survive.folder_long",
+      .szOutput = LOADED_THEN_COMMAND("0001")
+                  "PASS the game made another folder its current one\n"
+                  "PASS the current folder is longer than MAX_PATH\n",
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'long' (0xA8B5C0)\r\n",
+      .szMovedTo = SIXTY "\\" SIXTY "\\" SIXTY "\\" SIXTY "\\" SIXTY },
 
     // Another tool suspended every other thread, twice: the plugin's threads run again.
     { .szName = "survive.others_suspended",
