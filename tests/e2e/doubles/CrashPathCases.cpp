@@ -242,6 +242,59 @@ void SurviveFolderLong()
     CrashUnknown();
 }
 
+// ---- A loader list that loops ----
+
+constexpr uint32_t PEB_LOADER_DATA = 0x0C;
+constexpr uint32_t LOADER_DATA_LOAD_ORDER = 0x0C;   // the list head of the modules in load order
+constexpr DWORD LOOP_HOLD_MS = 20000;               // at most, until the report is in the file
+
+uint32_t* g_pLastLink;    // the last entry's forward link, made to lead back
+uint32_t g_dwHeadLink;    // ... where it led: the list's head
+
+// The loop stays until the report's module list is in errordump.txt, then the list is whole again:
+// the loader walks it too, for the box's first window and the dump writer.
+DWORD WINAPI MendLoopOnceReported(LPVOID)
+{
+    for (DWORD dwWaited = 0; dwWaited < LOOP_HOLD_MS; dwWaited += 5) {
+        std::string sReport;
+        FILE* pFile = fopen("errordump.txt", "rb");
+        if (pFile != nullptr) {
+            char buf[4096];
+            for (size_t n; (n = fread(buf, 1, sizeof buf, pFile)) != 0;)
+                sReport.append(buf, n);
+            fclose(pFile);
+        }
+        if (sReport.find("walked no further") != std::string::npos || sReport.find("more modules") != std::string::npos)
+            break;
+        Sleep(5);
+    }
+    *g_pLastLink = g_dwHeadLink;
+    return 0;
+}
+
+// The last module's forward link leads back to the second module, and the walk never meets the
+// head again.
+void SurviveLoaderLoop()
+{
+    StartCommand("loop\0\0\0\0");
+    HANDLE hMend = CreateThread(nullptr, 0, MendLoopOnceReported, nullptr, CREATE_SUSPENDED, nullptr);
+    if (hMend == nullptr)
+        SetupFailed("start the thread that mends the loader list");
+    uint32_t dwPeb;
+    asm("movl %%fs:0x30, %0" : "=r"(dwPeb));   // the thread block's pointer to the process block
+    const uint32_t dwHead = At<uint32_t>(dwPeb + PEB_LOADER_DATA) + LOADER_DATA_LOAD_ORDER;
+    const uint32_t dwFirst = At<uint32_t>(dwHead);
+    const uint32_t dwSecond = At<uint32_t>(dwFirst);
+    const uint32_t dwLast = At<uint32_t>(dwHead + 4);
+    if (dwSecond == dwHead || dwLast == dwHead)
+        SetupFailed("find the loader list's entries");
+    g_pLastLink = &At<uint32_t>(dwLast);
+    g_dwHeadLink = dwHead;
+    *g_pLastLink = dwSecond;
+    ResumeThread(hMend);
+    CrashUnknown();
+}
+
 // ---- Two crashes at once, a C++ throw, a crash inside a DLL's entry ----
 
 HANDLE g_hGo;
@@ -493,6 +546,7 @@ const DoubleCase CASES[] = {
     { "survive.threads_not_started", SurviveThreadsNotStarted },
     { "survive.heap_corruption", SurviveHeapCorruption },
     { "survive.others_suspended", SurviveOthersSuspended },
+    { "survive.loader_loop", SurviveLoaderLoop },
     { "survive.folder_moved", SurviveFolderMoved },
     { "survive.folder_long", SurviveFolderLong },
     { "survive.others_ended", SurviveOthersEnded },

@@ -148,6 +148,12 @@ const Case ROWS[] = {
       .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'long' (0xA8B5C0)\r\n",
       .szMovedTo = SIXTY "\\" SIXTY "\\" SIXTY "\\" SIXTY "\\" SIXTY },
 
+    // The loader's list loops: the section lists each module once and says so; the double mends
+    // the list once the report is in the file.
+    { .szName = "survive.loader_loop",
+      .szOutput = LOADED_THEN_COMMAND("0001"),
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'loop' (0xA8B5C0)\r\n" },
+
     // Another tool suspended every other thread, twice: the plugin's threads run again.
     { .szName = "survive.others_suspended",
       .szOutput = LOADED_THEN_COMMAND("0001") "PASS every other thread suspended twice\n",

@@ -57,6 +57,7 @@ public:
 private:
     static std::vector<Expectation> DetailExpectations(const DetailSymbols& symbols, uint32_t dwDllBase);
     const Expectation* Find(const std::string& sName) const;
+    static void CheckModulesOnce(const std::string& sSection, std::vector<std::string>& failures);
     void CheckSection(const Expectation& expected, const std::string& sSection,
                       std::vector<std::string>& failures) const;
     void CheckDump(const std::string& sName, const CrashFiles& files, const std::string* pReport, Dump expected,
