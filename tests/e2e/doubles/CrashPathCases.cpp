@@ -27,6 +27,7 @@ constexpr ULONG_PTR MSVC_MAGIC = 0x19930520;
 constexpr int MANY_MODULES = 300;
 constexpr DWORD RECLAIM_WAIT_MS = 1500;            // more than the plugin's second between its checks
 constexpr DWORD THREADS_START_MS = 500;            // for the plugin's threads to start after its load
+constexpr DWORD LOCK_RELEASE_MS = 1500;            // from the crash until the loader lock is free again
 // Five folders of sixty characters, one in the other: with the case's folder, longer than MAX_PATH.
 #define SIXTY "folder-of-sixty-characters-0123456789-0123456789-0123456789-"
 constexpr const char* LONG_FOLDER = SIXTY "\\" SIXTY "\\" SIXTY "\\" SIXTY "\\" SIXTY;
@@ -125,6 +126,27 @@ void SurviveHeapLock()
     CrashUnknown();
 }
 
+// The holder returns from the DLL's entry a moment after the crash: the box comes then.
+void BlockInEntryAWhile()
+{
+    SetEvent(g_hHeld);
+    Sleep(LOCK_RELEASE_MS);
+}
+
+DWORD WINAPI HoldLoaderLockAWhile(LPVOID)
+{
+    CallFromOtherDllsEntry(BlockInEntryAWhile);
+    return 0;
+}
+
+void SurviveLoaderLockReleased()
+{
+    StartCommand("release\0");
+    Sleep(THREADS_START_MS);
+    HoldLockInOtherThread(HoldLoaderLockAWhile);
+    CrashUnknown();
+}
+
 void SurviveLoaderLock()
 {
     StartCommand("loader\0\0");
@@ -191,6 +213,24 @@ void SurviveHungWindowElsewhere()
         SetupFailed("start a process with a hung window");
     printf("PASS another process has a hung window with an empty title\n");
     StartCommand("hung\0\0\0\0");
+    CrashUnknown();
+}
+
+// A window of the game's own process with an empty title, on a thread that never answers.
+DWORD WINAPI OpenWindowAndHang(LPVOID)
+{
+    HWND hWnd = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    if (hWnd != nullptr)
+        SetEvent(g_hHeld);
+    Sleep(INFINITE);
+    return 0;
+}
+
+void SurviveHungWindowOwn()
+{
+    StartCommand("ownhung\0");
+    HoldLockInOtherThread(OpenWindowAndHang);
+    printf("PASS a thread of this process has a hung window with an empty title\n");
     CrashUnknown();
 }
 
@@ -519,6 +559,17 @@ void FilterOtherAfter()
     CrashUnknown();
 }
 
+void FilterOtherCallsReplaced()
+{
+    LoadPlugin();
+    reinterpret_cast<void (*)()>(reinterpret_cast<void*>(GetProcAddress(LoadOtherDll(), "OtherSetChainingFilter")))();
+    Sleep(RECLAIM_WAIT_MS);
+    CheckFilterIsPlugin();
+    SetThread(THREAD_INTRO, "chain\0\0\0");
+    RunCommand(THREAD_INTRO, 0x0001);
+    CrashUnknown();
+}
+
 void FilterLockedBefore()
 {
     auto pLock = reinterpret_cast<BOOL (*)()>(reinterpret_cast<void*>(GetProcAddress(LoadOtherDll(), "OtherLockFilter")));
@@ -537,6 +588,9 @@ const DoubleCase CASES[] = {
     { "survive.stack_16k", SurviveStack16 },
     { "survive.stack_32k", SurviveStack32 },
     { "survive.loader_lock", SurviveLoaderLock },
+    { "survive.loader_lock_released", SurviveLoaderLockReleased },
+    { "survive.hung_window_own", SurviveHungWindowOwn },
+    { "survive.ok_at_once", DeliveryPlainCrash },
     { "survive.hung_window_elsewhere", SurviveHungWindowElsewhere },
     { "survive.file_held_open", DeliveryPlainCrash },
     { "survive.no_file_anywhere", DeliveryPlainCrash },
@@ -552,6 +606,7 @@ const DoubleCase CASES[] = {
     { "survive.others_ended", SurviveOthersEnded },
     { "survive.exit_detach", SurviveExitDetach },
     { "filter.other_after", FilterOtherAfter },
+    { "filter.other_calls_replaced", FilterOtherCallsReplaced },
     { "filter.locked_before", FilterLockedBefore },
 };
 

@@ -8,6 +8,8 @@
 //                    the steps run inside ExitProcess, after every other thread has ended
 //   OtherSetFilter   makes this module's filter the top-level one, as a mod with a crash handler of
 //                    its own does
+//   OtherSetChainingFilter  the same with a filter that, after its own work, calls the filter it
+//                    replaced and returns what that one returns, as many crash handlers do
 //   OtherLockFilter  the same, and from then on SetUnhandledExceptionFilter only remembers the
 //                    filter it is given and never makes it the top-level one
 //
@@ -24,6 +26,7 @@ constexpr const char* DETACH_VARIABLE = "SCMCRASH_E2E_DETACH";
 constexpr const char* MARK_FILE = "other-filter.txt";
 
 LPTOP_LEVEL_EXCEPTION_FILTER g_pRemembered;
+LPTOP_LEVEL_EXCEPTION_FILTER g_pReplaced;   // the chaining filter's predecessor
 
 // "0x" and eight hex digits, upper case, into psz (11 bytes).
 void HexWord(uint32_t dwValue, char* psz)
@@ -49,6 +52,12 @@ LONG WINAPI OtherFilter(EXCEPTION_POINTERS* pExceptionInfo)
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+LONG WINAPI ChainingFilter(EXCEPTION_POINTERS* pExceptionInfo)
+{
+    OtherFilter(pExceptionInfo);
+    return g_pReplaced != nullptr ? g_pReplaced(pExceptionInfo) : EXCEPTION_CONTINUE_SEARCH;
+}
+
 LPTOP_LEVEL_EXCEPTION_FILTER WINAPI RememberFilter(LPTOP_LEVEL_EXCEPTION_FILTER pFilter)
 {
     LPTOP_LEVEL_EXCEPTION_FILTER pPrevious = g_pRemembered;
@@ -61,6 +70,11 @@ LPTOP_LEVEL_EXCEPTION_FILTER WINAPI RememberFilter(LPTOP_LEVEL_EXCEPTION_FILTER 
 extern "C" __declspec(dllexport) void OtherSetFilter()
 {
     SetUnhandledExceptionFilter(OtherFilter);
+}
+
+extern "C" __declspec(dllexport) void OtherSetChainingFilter()
+{
+    g_pReplaced = SetUnhandledExceptionFilter(ChainingFilter);
 }
 
 // A jump to RememberFilter over the first five bytes of the system's function.

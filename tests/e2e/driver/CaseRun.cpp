@@ -354,7 +354,7 @@ void CaseRun::CheckBox(HWND hBox)
 // errordump.txt says, or, without a report file, until the dump file is closed.
 void CaseRun::WaitForDumpWhileOpen()
 {
-    if (m_case.dump == Dump::NONE || m_case.dump == Dump::AFTER_OK)
+    if (m_case.dump == Dump::NONE || m_case.dump == Dump::AFTER_OK || m_case.bOkAtOnce)
         return;
     for (DWORD dwWaited = 0; dwWaited < DUMP_TIMEOUT_MS; dwWaited += POLL_MS) {
         std::string sContent;

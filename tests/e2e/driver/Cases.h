@@ -41,6 +41,7 @@ struct Case {
     DWORD dwEndMs = END_AFTER_OK_MS;
     const char* szMovedTo = nullptr;   // the folder, in the case's, that the game made current after load:
                                        // errordump.txt and errordump.dmp must be there
+    bool bOkAtOnce = false;            // OK as soon as the box is read, not once the dump is done
 };
 
 // The rows of the crash path's cases (CrashPathRows.cpp), part of AllCases.

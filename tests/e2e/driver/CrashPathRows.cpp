@@ -49,6 +49,23 @@ const Case ROWS[] = {
       .dump = Dump::NONE,
       .dwEndMs = END_AFTER_DEADLINE_MS },
 
+    // The holder of the loader lock lets it go a moment after the crash: the box comes then.
+    { .szName = "survive.loader_lock_released",
+      .szOutput = LOADED_THEN_COMMAND("0001"),
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'release' (0xA8B5C0)\r\n" },
+
+    // The game's own empty-titled window does not answer: the box takes no owner.
+    { .szName = "survive.hung_window_own",
+      .owner = Owner::NONE,
+      .szOutput = LOADED_THEN_COMMAND("0001") "PASS a thread of this process has a hung window with an empty title\n",
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'ownhung' (0xA8B5C0)\r\n" },
+
+    // OK at once, while the dump is still being written: the process waits for it, then ends.
+    { .szName = "survive.ok_at_once",
+      .szOutput = DELIVERY_OUTPUT,
+      .szReport = DELIVERY_REPORT,
+      .bOkAtOnce = true },
+
     { .szName = "survive.hung_window_elsewhere",
       .owner = Owner::NONE,
       .szOutput = "PASS another process has a hung window with an empty title\n"
@@ -179,6 +196,15 @@ const Case ROWS[] = {
                   "PASS top-level filter replaced by one in the plugin's image\n"
                   COMMAND("0001", "0x00A8B5C0", "0000", "0001"),
       .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'other' (0xA8B5C0)\r\n",
+      .szOtherFilterMark = OTHER_FILTER_MARK },
+
+    // The other module's filter calls the one it replaced, the plugin's, from within the plugin's
+    // call of it.
+    { .szName = "filter.other_calls_replaced",
+      .szOutput = "PASS plugin loaded\n"
+                  "PASS top-level filter replaced by one in the plugin's image\n"
+                  COMMAND("0001", "0x00A8B5C0", "0000", "0001"),
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'chain' (0xA8B5C0)\r\n",
       .szOtherFilterMark = OTHER_FILTER_MARK },
 
     // Another module locked the filter before the plugin loaded: only that module's filter runs,
