@@ -126,7 +126,8 @@ TEST(ComposeScriptSection, AWrappedHistoryOldestFirstEndingWithTheLastCommand)
     const std::vector<std::string> vstrLines = PartLines(*TypicalScript());
     ASSERT_GE(vstrLines.size(), 5u);
     EXPECT_EQ(vstrLines[0], "");
-    EXPECT_EQ(vstrLines[1], "Script engine (main.scm+offset: the offset in main.scm; mission+offset: from the loaded mission's start)");
+    EXPECT_EQ(vstrLines[1], "Script engine (offsets in hex and in decimal, as the script editor shows them; main.scm+: from the file's start; "
+        "mission+: from the mission's start, jumps negated; script.img 'name'+: from its start)");
     EXPECT_EQ(vstrLines[2], "");
     const size_t nHeading = LineIndex(vstrLines,
         "Script command history (the last 32 commands, oldest first; the newest is the report's Last Opcode)");

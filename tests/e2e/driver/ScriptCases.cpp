@@ -47,7 +47,8 @@ struct ScriptPart {
 // keeps commands 10 to 41.
 const ScriptPart PARTS[] = {
     { "script.engine",
-      "Script engine (main.scm+offset: the offset in main.scm; mission+offset: from the loaded mission's start)\r\n"
+      "Script engine (offsets in hex and in decimal, as the script editor shows them; main.scm+: from the file's start; "
+        "mission+: from the mission's start, jumps negated; script.img 'name'+: from its start)\r\n"
       "\r\n"
       "Script command history (the last 32 commands, oldest first; the newest is the report's Last Opcode)\r\n"
       "  Thread      Name          Instruction  Opcode  Location\r\n"
