@@ -27,7 +27,7 @@ void Frames(CrashSnapshot& snap, std::initializer_list<uint32_t> dwValues)
 void LastCommand(CrashSnapshot& snap)
 {
     snap.script.nHistory = 1;
-    snap.script.aHistory[0] = { { 0x00A8B5C0, 0x00A7AB30, 0x00A5, 0 }, { true, "intro" } };
+    snap.script.aHistory[0] = { { 0x00A8B5F0, 0x00A7AB30, 0x00A5, 0 }, { true, "intro" } };
 }
 
 // The fault address compared with the file: patched, with a jump to dwTarget.
