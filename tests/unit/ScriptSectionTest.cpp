@@ -364,34 +364,6 @@ const PartCase g_partCases[] = {
       LoadedTables,
       { "  0x00A8B430  'main'        0x00A7A69E   main.scm         0             in no loaded code (script space+0x30D3E, 199998)" },
       {} },
-    { "just above an AND, with the condition's result and the NOT flag clear",
-      [](ScriptSnapshot& s) {
-          s.lastThread.wAndOrState = 9;
-          s.lastThread.bConditionResult = 0;
-          s.lastThread.bNotFlag = 0;
-      },
-      { "  Condition:      last result false; AND/OR state 9 (corrupt); NOT flag clear" }, {} },
-    { "an AND of the most conditions",
-      [](ScriptSnapshot& s) { s.lastThread.wAndOrState = 8; },
-      { "  Condition:      last result true; AND/OR state 8 (an AND in progress); NOT flag set" }, {} },
-    { "an AND's first state",
-      [](ScriptSnapshot& s) { s.lastThread.wAndOrState = 1; },
-      { "  Condition:      last result true; AND/OR state 1 (an AND in progress); NOT flag set" }, {} },
-    { "no AND or OR",
-      [](ScriptSnapshot& s) { s.lastThread.wAndOrState = 0; },
-      { "  Condition:      last result true; AND/OR state 0 (none); NOT flag set" }, {} },
-    { "an OR's last state",
-      [](ScriptSnapshot& s) { s.lastThread.wAndOrState = 28; },
-      { "  Condition:      last result true; AND/OR state 28 (an OR in progress); NOT flag set" }, {} },
-    { "an OR's first state",
-      [](ScriptSnapshot& s) { s.lastThread.wAndOrState = 21; },
-      { "  Condition:      last result true; AND/OR state 21 (an OR in progress); NOT flag set" }, {} },
-    { "just above an OR",
-      [](ScriptSnapshot& s) { s.lastThread.wAndOrState = 29; },
-      { "  Condition:      last result true; AND/OR state 29 (corrupt); NOT flag set" }, {} },
-    { "just below an OR",
-      [](ScriptSnapshot& s) { s.lastThread.wAndOrState = 20; },
-      { "  Condition:      last result true; AND/OR state 20 (corrupt); NOT flag set" }, {} },
     { "a list that loops",
       [](ScriptSnapshot& s) { s.active.end = ActiveListEnd::LOOP; s.active.dwStop = THREAD_EXTRA; },
       { "  (the list loops: the last record links back to 0x02140000, listed above; walked no further)" }, {} },
@@ -450,6 +422,30 @@ TEST(ComposeScriptSection, SkippedWithItsReasonForAnyOtherSite)
               (std::vector<std::string>{ "", "Script engine: skipped: the script site's bytes are another build's, where the script engine's addresses may mean something else" }));
     EXPECT_EQ(PartLines(*pScript, SiteState::NOT_READ),
               (std::vector<std::string>{ "", "Script engine: skipped: the script site was not patched, so the host may not be the expected build and no command was recorded" }));
+}
+
+// The AND/OR state at the ends of an AND's and an OR's ranges and just outside them.
+TEST(ComposeScriptSection, TheAndOrStateByItsRanges)
+{
+    struct AndOrCase {
+        uint16_t wState;
+        const char* szText;
+    };
+    const AndOrCase cases[] = {
+        { 0, "0 (none)" },           { 1, "1 (an AND in progress)" },  { 8, "8 (an AND in progress)" },
+        { 9, "9 (corrupt)" },        { 20, "20 (corrupt)" },           { 21, "21 (an OR in progress)" },
+        { 28, "28 (an OR in progress)" }, { 29, "29 (corrupt)" },      { 0xFFFF, "65535 (corrupt)" },
+    };
+    for (const AndOrCase& c : cases) {
+        std::unique_ptr<ScriptSnapshot> pScript = TypicalScript();
+        pScript->lastThread.wAndOrState = c.wState;
+        const std::string strLine = std::string("  Condition:      last result true; AND/OR state ") + c.szText + "; NOT flag set";
+        EXPECT_TRUE(HasLine(PartLines(*pScript), strLine)) << strLine;
+    }
+    std::unique_ptr<ScriptSnapshot> pScript = TypicalScript();
+    pScript->lastThread.bConditionResult = 0;
+    pScript->lastThread.bNotFlag = 0;
+    EXPECT_TRUE(HasLine(PartLines(*pScript), "  Condition:      last result false; AND/OR state 22 (an OR in progress); NOT flag clear"));
 }
 
 // In the whole section, the part stands after the host build and before the call stack.

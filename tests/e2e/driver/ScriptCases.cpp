@@ -231,7 +231,8 @@ const ScriptPart PARTS[] = {
       "  0x00A8B430  'main'        0x00A4B8A0   main.scm         0             main.scm+0x1F40 (8000)\r\n" },
 
     // The demo: 'intro' made a ped into 0@ and a car into 1@, then pointed the camera at the ped of
-    // 2@, never made; the handler's call returns into the command routine.
+    // 2@, never made; the handler's call returns into the command routine. The mission's TIMERA
+    // counts since the mission began.
     { "script.demo",
       "Likely culprit:   scmcrash_host_double.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
       "Script command:   the crash came while the game ran the last one: 0159 of thread 'intro' at mission+0x431 (1073, jump -1073)\r\n"
@@ -272,34 +273,9 @@ const ScriptPart PARTS[] = {
       "  0@        0x00000A07         2567  3.59713e-42\r\n"
       "  1@        0x00001D02         7426  1.0406e-41\r\n"
       "  2@        0x00000000            0  0\r\n"
-      "  3@        0x42B40000   1119092736  90\r\n"
-      "  4@        0x00000000            0  0\r\n"
-      "  5@        0x00000000            0  0\r\n"
-      "  6@        0x00000000            0  0\r\n"
-      "  7@        0x00000000            0  0\r\n"
-      "  8@        0x00000000            0  0\r\n"
-      "  9@        0x00000000            0  0\r\n"
-      "  10@       0x00000000            0  0\r\n"
-      "  11@       0x00000000            0  0\r\n"
-      "  12@       0x00000000            0  0\r\n"
-      "  13@       0x00000000            0  0\r\n"
-      "  14@       0x00000000            0  0\r\n"
-      "  15@       0x00000000            0  0\r\n"
-      "  16@       0x00000000            0  0\r\n"
-      "  17@       0x00000000            0  0\r\n"
-      "  18@       0x00000000            0  0\r\n"
-      "  19@       0x00000000            0  0\r\n"
-      "  20@       0x00000000            0  0\r\n"
-      "  21@       0x00000000            0  0\r\n"
-      "  22@       0x00000000            0  0\r\n"
-      "  23@       0x00000000            0  0\r\n"
-      "  24@       0x00000000            0  0\r\n"
-      "  25@       0x00000000            0  0\r\n"
-      "  26@       0x00000000            0  0\r\n"
-      "  27@       0x00000000            0  0\r\n"
-      "  28@       0x00000000            0  0\r\n"
-      "  29@       0x00000000            0  0\r\n"
-      "  30@       0x00000000            0  0\r\n"
+      "  3@        0x42B40000   1119092736  90\r\n" },
+    // 4@ to 31@ hold 0, as the engine case's zero slots show.
+    { "script.demo",
       "  31@       0x00000000            0  0\r\n"
       "  TIMERA    0x000010FE         4350  6.09565e-42\r\n"
       "  TIMERB    0x00002EE0        12000  1.68156e-41\r\n"
