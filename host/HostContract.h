@@ -41,6 +41,7 @@ constexpr size_t GOSUB_SLOTS         = 8;  // return addresses a thread can hold
 constexpr size_t LOCAL_VARIABLES     = 32; // 0@ to 31@
 constexpr size_t SCRIPT_TIMERS       = 2;  // TIMERA and TIMERB, right after the locals (32@, 33@)
 constexpr size_t MISSION_LOCAL_SLOTS = 1024; // slots of MISSION_LOCALS; TIMERA and TIMERB are slots 32 and 33
+static_assert(LOCAL_VARIABLES + SCRIPT_TIMERS <= MISSION_LOCAL_SLOTS);
 constexpr size_t STREAMED_SCRIPT_COUNT = 82;
 constexpr size_t STREAMED_NAME_LENGTH  = 20; // a name of 20 characters has no terminator
 
