@@ -6,7 +6,7 @@
 
 namespace {
 
-#define SHORT_STACK_REPORT UNKNOWN_CRASH_AT("0x00401234", "0x00EFF000") "Last Opcode: 0001 in thread 'deep' (0xA8B5C0)\r\n"
+#define SHORT_STACK_REPORT UNKNOWN_CRASH_AT("0x00401234", "0x00EFF000") "Last Opcode: 0001 in thread 'deep' (0xA8B5F0)\r\n"
 #define OTHER_FILTER_MARK "other filter: 0xC0000005 at 0x00401234"
 #define SIXTY "folder-of-sixty-characters-0123456789-0123456789-0123456789-"
 
@@ -14,7 +14,7 @@ const Case ROWS[] = {
     // The box cannot come up while another thread holds the heap's lock; the file can.
     { .szName = "survive.heap_lock",
       .szOutput = LOADED_THEN_COMMAND("0001"),
-      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'heaplock' (0xA8B5C0)\r\n",
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'heaplock' (0xA8B5F0)\r\n",
       .bNoBox = true,
       .dump = Dump::NONE,
       .dwEndMs = END_AFTER_DEADLINE_MS },
@@ -22,7 +22,7 @@ const Case ROWS[] = {
     { .szName = "survive.free_list",
       .szOutput = LOADED_THEN_COMMAND("0001")
                   "PASS the C runtime's free list is scribbled\n",
-      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'freelist' (0xA8B5C0)\r\n" },
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'freelist' (0xA8B5F0)\r\n" },
 
     { .szName = "survive.stack_4k",
       .szOutput = LOADED_THEN_COMMAND("0001") "PASS 4 KiB of stack left below ESP\n",
@@ -44,7 +44,7 @@ const Case ROWS[] = {
     // loader lock for good.
     { .szName = "survive.loader_lock",
       .szOutput = LOADED_THEN_COMMAND("0001"),
-      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'loader' (0xA8B5C0)\r\n",
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'loader' (0xA8B5F0)\r\n",
       .bNoBox = true,
       .dump = Dump::NONE,
       .dwEndMs = END_AFTER_DEADLINE_MS },
@@ -52,13 +52,13 @@ const Case ROWS[] = {
     // The holder of the loader lock lets it go a moment after the crash: the box comes then.
     { .szName = "survive.loader_lock_released",
       .szOutput = LOADED_THEN_COMMAND("0001"),
-      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'release' (0xA8B5C0)\r\n" },
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'release' (0xA8B5F0)\r\n" },
 
     // The game's own empty-titled window does not answer: the box takes no owner.
     { .szName = "survive.hung_window_own",
       .owner = Owner::NONE,
       .szOutput = LOADED_THEN_COMMAND("0001") "PASS a thread of this process has a hung window with an empty title\n",
-      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'ownhung' (0xA8B5C0)\r\n" },
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'ownhung' (0xA8B5F0)\r\n" },
 
     // OK at once, while the dump is still being written: the process waits for it, then ends.
     { .szName = "survive.ok_at_once",
@@ -70,7 +70,7 @@ const Case ROWS[] = {
       .owner = Owner::NONE,
       .szOutput = "PASS another process has a hung window with an empty title\n"
                   LOADED_THEN_COMMAND("0001"),
-      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'hung' (0xA8B5C0)\r\n" },
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'hung' (0xA8B5F0)\r\n" },
 
     // errordump.txt is held open by another program that shares nothing.
     { .szName = "survive.file_held_open",
@@ -92,21 +92,21 @@ const Case ROWS[] = {
     { .szName = "survive.many_modules",
       .szOutput = "PASS 300 more modules loaded\n"
                   LOADED_THEN_COMMAND("0001"),
-      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'modules' (0xA8B5C0)\r\n",
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'modules' (0xA8B5F0)\r\n",
       .dump = Dump::NONE,
       .dwEndMs = 5000 + END_AFTER_OK_MS },   // the dump's 5 s after OK, then the end
 
     // Either crash may win; the other one's thread waits.
     { .szName = "survive.two_at_once",
       .szOutput = LOADED_THEN_COMMAND("0001"),
-      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'twice' (0xA8B5C0)\r\n",
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'twice' (0xA8B5F0)\r\n",
       .szOtherReport = UNKNOWN_ERROR_AT("0x00401234")
                        "EAX: 0x11111111\tEBX: 0x22222222\r\n"
                        "ECX: 0x33333333\tEDX: 0x44444444\r\n"
                        "ESI: 0x55555555\tEDI: 0x66666666\r\n"
                        "EBP: 0x00D7FF00\tESP: 0x00D7FEF0\r\n"
                        "\r\n"
-                       "Last Opcode: 0001 in thread 'twice' (0xA8B5C0)\r\n" },
+                       "Last Opcode: 0001 in thread 'twice' (0xA8B5F0)\r\n" },
 
     // What MSVC's throw raises; no handler catches it.
     { .szName = "survive.msvc_throw",
@@ -122,7 +122,7 @@ const Case ROWS[] = {
                   "Registers:\r\n"
                   "{REGISTERS}"
                   "\r\n"
-                  "Last Opcode: 0001 in thread 'throw' (0xA8B5C0)\r\n",
+                  "Last Opcode: 0001 in thread 'throw' (0xA8B5F0)\r\n",
       .dwExitCode = 0xE06D7363 },
 
     // The plugin's threads never start: the faulting thread writes the file and, with the loader
@@ -130,7 +130,7 @@ const Case ROWS[] = {
     // second that it waits for the report thread to start.
     { .szName = "survive.threads_not_started",
       .szOutput = LOADED_THEN_COMMAND("0001"),
-      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'nostart' (0xA8B5C0)\r\n",
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'nostart' (0xA8B5F0)\r\n",
       .bNoBox = true,
       .dump = Dump::NONE,
       .dwEndMs = 1000 + END_AFTER_OK_MS },
@@ -149,44 +149,44 @@ const Case ROWS[] = {
                   "Registers:\r\n"
                   "{REGISTERS}"
                   "\r\n"
-                  "Last Opcode: 0001 in thread 'heapbad' (0xA8B5C0)\r\n",
+                  "Last Opcode: 0001 in thread 'heapbad' (0xA8B5F0)\r\n",
       .dwExitCode = 0xC0000374 },
 
     // The game made another folder its current one after the plugin loaded: both files go there.
     { .szName = "survive.folder_moved",
       .szOutput = LOADED_THEN_COMMAND("0001") "PASS the game made another folder its current one\n",
-      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'moved' (0xA8B5C0)\r\n",
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'moved' (0xA8B5F0)\r\n",
       .szMovedTo = "moved" },
 
     { .szName = "survive.folder_long",
       .szOutput = LOADED_THEN_COMMAND("0001")
                   "PASS the game made another folder its current one\n"
                   "PASS the current folder is longer than MAX_PATH\n",
-      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'long' (0xA8B5C0)\r\n",
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'long' (0xA8B5F0)\r\n",
       .szMovedTo = SIXTY "\\" SIXTY "\\" SIXTY "\\" SIXTY "\\" SIXTY },
 
     // The loader's list loops: the section lists each module once and says so; the double mends
     // the list once the report is in the file.
     { .szName = "survive.loader_loop",
       .szOutput = LOADED_THEN_COMMAND("0001"),
-      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'loop' (0xA8B5C0)\r\n" },
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'loop' (0xA8B5F0)\r\n" },
 
     // Another tool suspended every other thread, twice: the plugin's threads run again.
     { .szName = "survive.others_suspended",
       .szOutput = LOADED_THEN_COMMAND("0001") "PASS every other thread suspended twice\n",
-      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'suspend' (0xA8B5C0)\r\n" },
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'suspend' (0xA8B5F0)\r\n" },
 
     // Every other thread was ended: the faulting thread reports itself and writes the dump after OK.
     { .szName = "survive.others_ended",
       .szOutput = LOADED_THEN_COMMAND("0001") "PASS every other thread ended\n",
-      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'ended' (0xA8B5C0)\r\n",
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'ended' (0xA8B5F0)\r\n",
       .dump = Dump::AFTER_OK },
 
     // A DLL's detach raises the crash through the top-level filter while ExitProcess runs: every
     // other thread has ended. The platform shows no more windows then, and the box returns at once.
     { .szName = "survive.exit_detach",
       .szOutput = LOADED_THEN_COMMAND("0001"),
-      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'detach' (0xA8B5C0)\r\n",
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'detach' (0xA8B5F0)\r\n",
       .bNoBox = true,
       .dump = Dump::AFTER_OK },
 
@@ -194,8 +194,8 @@ const Case ROWS[] = {
     { .szName = "filter.other_after",
       .szOutput = "PASS plugin loaded\n"
                   "PASS top-level filter replaced by one in the plugin's image\n"
-                  COMMAND("0001", "0x00A8B5C0", "0000", "0001"),
-      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'other' (0xA8B5C0)\r\n",
+                  COMMAND("0001", "0x00A8B5F0", "0000", "0001"),
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'other' (0xA8B5F0)\r\n",
       .szOtherFilterMark = OTHER_FILTER_MARK },
 
     // The other module's filter calls the one it replaced, the plugin's, from within the plugin's
@@ -203,8 +203,8 @@ const Case ROWS[] = {
     { .szName = "filter.other_calls_replaced",
       .szOutput = "PASS plugin loaded\n"
                   "PASS top-level filter replaced by one in the plugin's image\n"
-                  COMMAND("0001", "0x00A8B5C0", "0000", "0001"),
-      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'chain' (0xA8B5C0)\r\n",
+                  COMMAND("0001", "0x00A8B5F0", "0000", "0001"),
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'chain' (0xA8B5F0)\r\n",
       .szOtherFilterMark = OTHER_FILTER_MARK },
 
     // Another module locked the filter before the plugin loaded: only that module's filter runs,
