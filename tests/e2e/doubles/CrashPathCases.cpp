@@ -486,18 +486,8 @@ void RaiseThroughTopLevel()
     record.ExceptionInformation[0] = 1;
     record.ExceptionInformation[1] = 0;
     static CONTEXT context;
-    RtlCaptureContext(&context);
-    context.ContextFlags = CONTEXT_FULL;
-    context.Eip = 0x00401234;
-    context.Eax = 0x11111111;
-    context.Ebx = 0x22222222;
-    context.Ecx = 0x33333333;
-    context.Edx = 0x44444444;
-    context.Esi = 0x55555555;
-    context.Edi = 0x66666666;
-    context.Ebp = 0x00EFFF00;
-    context.Esp = 0x00EFFEF0;
-    context.EFlags = EFLAGS_PLAIN;
+    SetRaisedContext(context, { 0x00401234, 0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555, 0x66666666,
+                                0x00EFFF00, 0x00EFFEF0, EFLAGS_PLAIN });
     EXCEPTION_POINTERS pointers = { &record, &context };
     UnhandledExceptionFilter(&pointers);
     printf("FAIL the top-level filter returned during ExitProcess\n");

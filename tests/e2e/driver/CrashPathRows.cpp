@@ -7,6 +7,8 @@
 namespace {
 
 #define SHORT_STACK_REPORT UNKNOWN_CRASH_AT("0x00401234", "0x00EFF000") "Last Opcode: 0001 in thread 'deep' (0xA8B5F0)\r\n"
+// A raise's report: its registers are the ones that the double saw raised.
+#define RAISED_REPORT_HEAD(codeLine) UNKNOWN_ERROR_WITH("{EIP}", codeLine) "{REGISTERS}" "\r\n"
 #define OTHER_FILTER_MARK "other filter: 0xC0000005 at 0x00401234"
 #define SIXTY "folder-of-sixty-characters-0123456789-0123456789-0123456789-"
 
@@ -111,17 +113,7 @@ const Case ROWS[] = {
     // What MSVC's throw raises; no handler catches it.
     { .szName = "survive.msvc_throw",
       .szOutput = LOADED_THEN_COMMAND("0001"),
-      .szReport = REPORT_OPENING
-                  "Error: Unknown\r\n"
-                  "\r\n"
-                  "Assembly Info:\r\n"
-                  "\r\n"
-                  "Exception At Address: {EIP}\r\n"
-                  "Exception Code: 0xe06d7363 (UNKNOWN)\r\n"
-                  "\r\n"
-                  "Registers:\r\n"
-                  "{REGISTERS}"
-                  "\r\n"
+      .szReport = RAISED_REPORT_HEAD("0xe06d7363 (UNKNOWN)")
                   "Last Opcode: 0001 in thread 'throw' (0xA8B5F0)\r\n",
       .dwExitCode = 0xE06D7363 },
 
@@ -138,17 +130,7 @@ const Case ROWS[] = {
     // The heap manager's report of a broken heap, inside a frame that would swallow it.
     { .szName = "survive.heap_corruption",
       .szOutput = LOADED_THEN_COMMAND("0001"),
-      .szReport = REPORT_OPENING
-                  "Error: Unknown\r\n"
-                  "\r\n"
-                  "Assembly Info:\r\n"
-                  "\r\n"
-                  "Exception At Address: {EIP}\r\n"
-                  "Exception Code: 0xc0000374 (UNKNOWN)\r\n"
-                  "\r\n"
-                  "Registers:\r\n"
-                  "{REGISTERS}"
-                  "\r\n"
+      .szReport = RAISED_REPORT_HEAD("0xc0000374 (UNKNOWN)")
                   "Last Opcode: 0001 in thread 'heapbad' (0xA8B5F0)\r\n",
       .dwExitCode = 0xC0000374 },
 
