@@ -159,6 +159,22 @@ void CompleteStreams(HANDLE hFile, DumpOutcome& outcome)
     outcome.dwStreamsMissing = DumpStreamsAskedFor(outcome.dwType) & ~dwPresent;
 }
 
+// The writer takes a thread's stack from its thread block's bounds: a block overwritten with
+// implausible ones would have it copy gigabytes of whatever lies above, for longer than the dump
+// may take. A stack that is not committed memory all the way to its end is left out; the thread
+// and its registers stay in the dump.
+BOOL CALLBACK BoundStacks(PVOID, const PMINIDUMP_CALLBACK_INPUT pInput, PMINIDUMP_CALLBACK_OUTPUT pOutput)
+{
+    if (pInput->CallbackType != ThreadCallback && pInput->CallbackType != ThreadExCallback)
+        return TRUE;
+    const ULONG64 qwStart = pInput->Thread.StackBase;   // the lowest address of the copy
+    const ULONG64 qwEnd = pInput->Thread.StackEnd;
+    if (qwEnd > 0xFFFFFFFFu || qwStart > qwEnd ||
+        CommittedEnd(static_cast<uint32_t>(qwStart), static_cast<uint32_t>(qwEnd)) != qwEnd)
+        pOutput->ThreadWriteFlags &= ~static_cast<ULONG>(ThreadWriteStack);
+    return TRUE;
+}
+
 // Tries the types of DUMP_TYPES in turn; a refused one may have left bytes, which go before the next.
 DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const char* szText)
 {
@@ -177,12 +193,13 @@ DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, 
         { OWN_MEMORY_INFO_STREAM, TakeMemoryInfo(), &g_memoryInfo },
     };
     MINIDUMP_USER_STREAM_INFORMATION streams = { sizeof aStreams / sizeof aStreams[0], aStreams };
+    MINIDUMP_CALLBACK_INFORMATION callback = { BoundStacks, nullptr };
     DumpOutcome outcome = { DumpResult::REFUSED, 0, 0, false };
     for (uint32_t dwType : DUMP_TYPES) {
         SetFilePointer(hFile, 0, nullptr, FILE_BEGIN);
         SetEndOfFile(hFile);
         if (pWriteDump(GetCurrentProcess(), GetCurrentProcessId(), hFile, static_cast<MINIDUMP_TYPE>(dwType), &exception,
-                       &streams, nullptr)) {
+                       &streams, &callback)) {
             outcome = { DumpResult::WRITTEN, dwType, 0, false };
             CompleteStreams(hFile, outcome);
             break;
