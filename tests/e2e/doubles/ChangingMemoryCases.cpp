@@ -9,8 +9,8 @@ namespace {
 constexpr uint32_t HOST_HEADER = 0x00400000;      // the first page of the host double's image
 constexpr uint32_t PAGE_BYTES = 0x1000;
 constexpr uint32_t LOW_ESP = 0x00E00000;          // the whole scan of 1 MiB lies on the crash stack
-constexpr uint32_t FLIPPED_STACK = 0x00E80000;    // pages in the middle of that scan
-constexpr uint32_t FLIPPED_STACK_BYTES = 16 * PAGE_BYTES;
+constexpr uint32_t FLIPPED_STACK = LOW_ESP + PAGE_BYTES;   // the scan's pages but ESP's
+constexpr uint32_t FLIPPED_STACK_BYTES = CRASH_STACK.dwTop - FLIPPED_STACK;
 // Stack bounds that no thread has: nearly the whole address space around the crash stack.
 constexpr CrashStack GARBAGE_BOUNDS = { 0x00010000, 0x7FFE0000 };
 
