@@ -76,10 +76,13 @@ bool ReadImageHeaders(uint32_t dwBase, IMAGE_NT_HEADERS32& nt)
 uint32_t CommittedEnd(uint32_t dwAddress, uint32_t dwEnd)
 {
     uint32_t dwAt = dwAddress;
+    const void* pAllocation = nullptr;
     for (size_t nRegions = 0; dwAt < dwEnd && nRegions < MAX_COMMITTED_REGIONS; ++nRegions) {
         MEMORY_BASIC_INFORMATION mbi;
-        if (VirtualQuery(AddressPointer(dwAt), &mbi, sizeof mbi) == 0 || mbi.State != MEM_COMMIT)
+        if (VirtualQuery(AddressPointer(dwAt), &mbi, sizeof mbi) == 0 || mbi.State != MEM_COMMIT ||
+            (pAllocation != nullptr && mbi.AllocationBase != pAllocation))
             break;
+        pAllocation = mbi.AllocationBase;
         const uint64_t qwRegionEnd = reinterpret_cast<uintptr_t>(mbi.BaseAddress) + uint64_t{ mbi.RegionSize };
         dwAt = qwRegionEnd < dwEnd ? static_cast<uint32_t>(qwRegionEnd) : dwEnd;
     }

@@ -35,6 +35,7 @@ bool ReadStruct(uint32_t dwAddress, T& value)
 // The NT headers of the image at dwBase, when both its headers are there and carry their signatures.
 bool ReadImageHeaders(uint32_t dwBase, IMAGE_NT_HEADERS32& nt);
 
-// The end of the committed memory that runs up from dwAddress without a gap, at most dwEnd: where
-// a stack that holds dwAddress can end at the latest, whatever its thread block says.
+// The end of the committed memory that runs up from dwAddress without a gap and within the one
+// allocation that holds dwAddress, at most dwEnd: where a stack that holds dwAddress can end at the
+// latest, whatever its thread block says.
 uint32_t CommittedEnd(uint32_t dwAddress, uint32_t dwEnd);

@@ -139,6 +139,19 @@ void CommittedEnds()
     dwEnd = CommittedEnd(dwBase + 3 * PAGE, dwBase + 64 * PAGE);
     Check(dwEnd == dwBase + 3 * PAGE, "reserved memory has no committed run", dwEnd);
     Protect(1, PAGE_READWRITE);
+
+    // Two allocations side by side, both committed: a stack lies in one of them. Allocations begin
+    // on 64 KiB boundaries.
+    constexpr uint32_t GRANULE = 0x10000;
+    uint8_t* pBoth = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * GRANULE, MEM_RESERVE, PAGE_NOACCESS));
+    if (pBoth == nullptr || !VirtualFree(pBoth, 0, MEM_RELEASE) ||
+        VirtualAlloc(pBoth, GRANULE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE) != pBoth ||
+        VirtualAlloc(pBoth + GRANULE, GRANULE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE) != pBoth + GRANULE) {
+        printf("FAIL set-up: two allocations side by side\n");
+        ExitProcess(2);
+    }
+    dwEnd = CommittedEnd(AddressOf(pBoth) + 8, AddressOf(pBoth) + 2 * GRANULE);
+    Check(dwEnd == AddressOf(pBoth) + GRANULE, "committed memory of the next allocation is not the stack's", dwEnd);
 }
 
 void ImageHeaders()
