@@ -305,10 +305,10 @@ const Case CASES[] = {
                   "Registers:\r\n"
                   "EAX: 0x00000000\tEBX: 0x00000000\r\n"
                   "ECX: 0x00000000\tEDX: 0x00000000\r\n"
-                  "ESI: 0x00A8B5C0\tEDI: 0x00000000\r\n"
+                  "ESI: 0x00A8B5F0\tEDI: 0x00000000\r\n"
                   "EBP: 0x00EFFE00\tESP: 0x00EFFDF0\r\n"
                   "\r\n"
-                  "Last Opcode: 0002 in thread 'locked' (0xA8B5C0)\r\n"
+                  "Last Opcode: 0002 in thread 'locked' (0xA8B5F0)\r\n"
                   "Opcode Param Dump\r\n"
                   "(the parameter slots at 0x00A43C78 could not be read)",
       .dwExitCode = 0xC000001D },
