@@ -38,6 +38,7 @@ expected_reason() {
     c000001d) echo 'EXCEPTION_ILLEGAL_INSTRUCTION' ;;
     c0000094) echo 'EXCEPTION_INT_DIVIDE_BY_ZERO' ;;
     c0000095) echo 'EXCEPTION_INT_OVERFLOW' ;;
+    c0000374) echo 'EXCEPTION_HEAP_CORRUPTION' ;;
     80000003) echo 'EXCEPTION_BREAKPOINT' ;;
     e06d7363) echo 'Unhandled C\+\+ Exception' ;;
     *) echo "no-name-for-$1" ;;
