@@ -234,6 +234,31 @@ void SurviveHungWindowOwn()
     CrashUnknown();
 }
 
+// The crash comes inside the window procedure of the game's window, called by the system from a
+// message: the faulting thread must go on answering the box's messages to that window, its owner.
+LRESULT CALLBACK CrashOnUserMessage(HWND hWnd, UINT uMessage, WPARAM wParam, LPARAM lParam)
+{
+    if (uMessage == WM_USER)
+        CrashUnknown();
+    return DefWindowProcA(hWnd, uMessage, wParam, lParam);
+}
+
+void SurviveCrashInWindowProc()
+{
+    StartCommand("winproc\0");
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = CrashOnUserMessage;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "ScmcrashHostWindow";
+    HWND hWnd = RegisterClassA(&wc) == 0 ? nullptr
+                                         : CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                                           320, 200, nullptr, nullptr, wc.hInstance, nullptr);
+    if (hWnd == nullptr)
+        SetupFailed("open a window with an empty title");
+    printf("PASS window with an empty title opened\n");
+    SendMessageA(hWnd, WM_USER, 0, 0);
+}
+
 void SurviveManyModules()
 {
     const std::string sOther = BesideThisProgram(OTHER_DLL);
@@ -491,7 +516,6 @@ void RaiseThroughTopLevel()
     EXCEPTION_POINTERS pointers = { &record, &context };
     UnhandledExceptionFilter(&pointers);
     printf("FAIL the top-level filter returned during ExitProcess\n");
-    fflush(stdout);
     TerminateProcess(GetCurrentProcess(), 0);
 }
 
@@ -509,7 +533,6 @@ void SurviveExitDetach()
     Sleep(THREADS_START_MS);
     SetFunctionVariable(DETACH_VARIABLE, CrashInExitDetach);
     LoadOtherDll();
-    fflush(stdout);
     ExitProcess(0);
 }
 
@@ -580,6 +603,7 @@ const DoubleCase CASES[] = {
     { "survive.loader_lock", SurviveLoaderLock },
     { "survive.loader_lock_released", SurviveLoaderLockReleased },
     { "survive.hung_window_own", SurviveHungWindowOwn },
+    { "survive.crash_in_window_proc", SurviveCrashInWindowProc },
     { "survive.ok_at_once", DeliveryPlainCrash },
     { "survive.hung_window_elsewhere", SurviveHungWindowElsewhere },
     { "survive.file_held_open", DeliveryPlainCrash },

@@ -62,6 +62,12 @@ const Case ROWS[] = {
       .szOutput = LOADED_THEN_COMMAND("0001") "PASS a thread of this process has a hung window with an empty title\n",
       .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'ownhung' (0xA8B5F0)\r\n" },
 
+    // The crash comes inside the game's window procedure: that window still owns the box.
+    { .szName = "survive.crash_in_window_proc",
+      .owner = Owner::HOST_WINDOW,
+      .szOutput = LOADED_THEN_COMMAND("0001") "PASS window with an empty title opened\n",
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'winproc' (0xA8B5F0)\r\n" },
+
     // OK at once, while the dump is still being written: the process waits for it, then ends.
     { .szName = "survive.ok_at_once",
       .szOutput = DELIVERY_OUTPUT,
