@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/FolderPath.h"
 #include "win/CheckedRead.h"
 #include "win/NtLayout.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr const wchar_t* REPORT_FILE_NAME = L"errordump.txt";
 constexpr const wchar_t* WIN32_PREFIX = L"\\\\?\\";      // "\\?\": a path taken as it is, of any length
-constexpr const wchar_t* WIN32_UNC_PREFIX = L"\\\\?\\UNC";   // for \\server\share: the first backslash goes
 constexpr size_t FOLDER_CHARS = 1000;                    // the longest folder path taken
 constexpr size_t PATH_CHARS = FOLDER_CHARS + 32;         // with a prefix and the file's name
 constexpr NTSTATUS STATUS_IS_DIRECTORY = static_cast<NTSTATUS>(0xC00000BAu);   // STATUS_FILE_IS_A_DIRECTORY
@@ -40,20 +40,11 @@ wchar_t g_wszNone[1];
 // backslash. False when it is too long.
 bool MakeFolder(const wchar_t* wszPath, size_t nChars, Folder& folder)
 {
-    if (nChars == 0 || nChars > FOLDER_CHARS)
+    if (nChars > FOLDER_CHARS || LongFolderPath(wszPath, nChars, folder.wszFolder, PATH_CHARS) == 0)
         return false;
-    const bool bUnc = nChars > 2 && wszPath[0] == L'\\' && wszPath[1] == L'\\';
-    wcscpy(folder.wszFolder, bUnc ? WIN32_UNC_PREFIX : WIN32_PREFIX);
-    const size_t nSkip = bUnc ? 1 : 0;
-    size_t nAt = wcslen(folder.wszFolder);
-    memcpy(folder.wszFolder + nAt, wszPath + nSkip, (nChars - nSkip) * sizeof(wchar_t));
-    nAt += nChars - nSkip;
-    if (folder.wszFolder[nAt - 1] != L'\\')
-        folder.wszFolder[nAt++] = L'\\';
-    folder.wszFolder[nAt] = L'\0';
     wcscpy(folder.wszFile, folder.wszFolder);
     wcscat(folder.wszFile, REPORT_FILE_NAME);
-    folder.wszFile[1] = L'?';
+    folder.wszFile[1] = L'?';   // "\\?\" to Win32 is "\??\" to the system
     folder.file.Buffer = folder.wszFile;
     folder.file.Length = static_cast<USHORT>(wcslen(folder.wszFile) * sizeof(wchar_t));
     folder.file.MaximumLength = static_cast<USHORT>(sizeof folder.wszFile);
