@@ -3,6 +3,7 @@
 #include "core/ModuleKinds.h"
 #include "core/Modules.h"
 #include "core/PatchedCode.h"
+#include "core/SiteText.h"
 
 namespace {
 
@@ -47,5 +48,12 @@ void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap)
          s_aszReasons[static_cast<size_t>(culprit.reason)], culprit.reason == CulpritReason::CALL_STACK ? "," : "");
     if (culprit.reason == CulpritReason::CALL_STACK)
         Line(sink, "                  which returns to it at 0x%08X", culprit.dwFrame);
+    // A module at the script site runs at every command: the last one recorded was likely running.
+    const ScriptSnapshot& script = snap.script;
+    if (culprit.pModule == SiteModule(snap) && script.nHistory > 0) {
+        const HistoryLine& last = script.aHistory[script.nHistory - 1];
+        Line(sink, "                  it hooks the script site; the command then: %04X in thread '%s' (0x%X)",
+             last.entry.dwOpcode & 0xFFFF, last.name.bRead ? last.name.szName : "", last.entry.dwThread);
+    }
     Line(sink, "Advice:           update or remove %s first, and send this file to its author", szName);
 }

@@ -4,6 +4,7 @@
 extern "C" {
 alignas(16) LastCommandRecord g_lastCommand;
 alignas(64) CommandHistory g_commandHistory;
+uint32_t g_dwChainTarget;
 }
 
 // The routine below spells these out as numbers.
@@ -21,20 +22,54 @@ static_assert(offsetof(CommandHistory, dwCount) == 512);
 //             the return address (SCRIPT_COMMAND_SITE + 7).
 //   kept:     EBX, ESI, EDI, EBP; ESP balanced by a plain ret; no x87, MMX or SSE register touched.
 //   changed:  EAX, ECX, EDX and the flags.
-// Five steps, no branch and no call: thread, counter (a plain 16-bit increment that wraps at
-// 0xFFFF), opcode word, the ring's slot dwCount % 32 (thread, instruction address, opcode word
-// zero-extended; dwCount one up, wrapping at 2^32), then the name as a bounded 8-byte string copy:
-// the bytes up to the first NUL, NUL after it, all 8 bytes when there is none, reading only the 8
-// bytes of the name field.
+// Five steps, no branch and no call: counter (a plain 16-bit increment that wraps at 0xFFFF), then
+// from RecordCommand on: thread, opcode word, the ring's slot dwCount % 32 (thread, instruction
+// address, opcode word zero-extended; dwCount one up, wrapping at 2^32), then the name as a bounded
+// 8-byte string copy: the bytes up to the first NUL, NUL after it, all 8 bytes when there is none,
+// reading only the 8 bytes of the name field.
 // Aligned to a cache line so that its cost does not depend on where the linker puts it.
+//
+// ScriptCommandChain and ScriptCommandChainEax, entered from another module's hook at the site whose
+// call or jump was re-aimed at them: they record the command as RecordCommand does and jump on to
+// g_dwChainTarget, the module's code, with every register, the flags and the stack as the module's
+// own bytes left them. The module's code increments the counter (or runs the game's increment).
+//   in:       ESI = the running ScriptThread; the stack as the module's form leaves it: the return
+//             address SCRIPT_COMMAND_SITE + 7 after a call, nothing after a jump or push-and-ret.
+//   Chain:    every register and the flags kept: the module's code sees what its bytes gave it.
+//   ChainEax: for `mov eax, imm32; call eax`: EAX = g_dwChainTarget, as that form would load it.
 asm(R"(
     .intel_syntax noprefix
     .text
+    .macro RECORD_KEEPING_REGISTERS
+    pushfd
+    push    eax
+    push    ecx
+    push    edx
+    call    RecordCommand
+    pop     edx
+    pop     ecx
+    pop     eax
+    popfd
+    .endm
+
+    .globl  _ScriptCommandChain
+    .globl  _ScriptCommandChainEax
+    .p2align 4
+_ScriptCommandChainEax:
+    mov     eax, dword ptr [_g_dwChainTarget]
+    RECORD_KEEPING_REGISTERS
+    jmp     eax
+    .p2align 4
+_ScriptCommandChain:
+    RECORD_KEEPING_REGISTERS
+    jmp     dword ptr [_g_dwChainTarget]
+
     .globl  _ScriptCommandHook
     .p2align 6
 _ScriptCommandHook:
-    mov     dword ptr [_g_lastCommand], esi
     inc     word ptr ds:[0x00A447F4]
+RecordCommand:
+    mov     dword ptr [_g_lastCommand], esi
 
     mov     edx, [esi + 0x14]
     movzx   eax, word ptr [edx]
