@@ -81,6 +81,16 @@ struct CulpritTextCase {
     const char* szText;
 };
 
+// The site chained with plugins\bar.dll's call; the last command recorded ran in thread 'intro'.
+void ChainedWithBar(CrashSnapshot& snap)
+{
+    snap.host.site.watch.dwChained = 0x11000040;
+    const uint8_t abChained[SITE_BYTE_COUNT] = { 0x8B, 0xCE, 0xE8, 0x49, 0x71, 0x39, 0x62 };
+    PutSite(snap, abChained);
+    snap.script.nHistory = 1;
+    snap.script.aHistory[0] = { { 0x00A8B5C0, 0x00A49960, 0x00A5, 0 }, { true, "intro" } };
+}
+
 const CulpritTextCase g_textCases[] = {
     { [](CrashSnapshot& s) { s.dwEip = 0x10000100; },
       "Likely culprit:   scripts\\foo.asi (plugin): the fault is in its code\r\n"
@@ -92,6 +102,13 @@ const CulpritTextCase g_textCases[] = {
       "Likely culprit:   plugins\\bar.dll (plugin): the first mod in the call stack,\r\n"
       "                  which returns to it at 0x11000010\r\n"
       "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
+    { [](CrashSnapshot& s) { ChainedWithBar(s); s.dwEip = 0x11000050; },
+      "Likely culprit:   plugins\\bar.dll (plugin): the fault is in its code\r\n"
+      "                  it hooks the script site; the command then: 00A5 in thread 'intro' (0xA8B5C0)\r\n"
+      "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
+    { [](CrashSnapshot& s) { ChainedWithBar(s); s.dwEip = 0x10000100; },
+      "Likely culprit:   scripts\\foo.asi (plugin): the fault is in its code\r\n"
+      "Advice:           update or remove scripts\\foo.asi first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { s.dwEip = 0x00571B73; },
       "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
       "Advice:           remove the mods and scripts added last, one at a time\r\n" },
