@@ -87,6 +87,15 @@ void ComposeHookLost(TextSink& sink, const SiteRecord& site)
     Line(sink, "                  the last command shown is the last one recorded before then");
 }
 
+// A site that scmcrash does not hold: since when its hook has not run, or that it never did.
+void ComposeLeftAlone(TextSink& sink, const SiteRecord& site)
+{
+    if (site.watch.bHeld)
+        ComposeHookLost(sink, site);
+    else
+        Line(sink, "                  found so at load: nothing written, no command recorded");
+}
+
 } // namespace
 
 TargetOwner OwnerOf(const CrashSnapshot& snap, uint32_t dwAddress)
@@ -141,9 +150,9 @@ void ComposeSiteLines(TextSink& sink, const CrashSnapshot& snap)
     case SiteState::NOT_READ:
         break;
     case SiteState::ORIGINAL:
-        Line(sink, "  Script site:    %s, the original bytes: no hook%s", szBytes,
-             watch.loadState == SiteState::ORIGINAL ? ", scmcrash's own put back by another module" : "");
-        if (watch.loadState == SiteState::ORIGINAL)
+        Line(sink, "  Script site:    %s, the original bytes: no hook, %s", szBytes,
+             watch.bHeld ? "scmcrash's own put back by another module" : "not writable at load: no command recorded");
+        if (watch.bHeld)
             ComposeHookLost(sink, site);
         break;
     case SiteState::OWN:
@@ -165,18 +174,19 @@ void ComposeSiteLines(TextSink& sink, const CrashSnapshot& snap)
         break;
     }
     case SiteState::FOREIGN:
-        Line(sink, "  Script site:    %s, another module's %s, not chained yet", szBytes, FormWords(site.code));
+        // One module is chained at a time: a second one's code may lead back into the chain.
+        Line(sink, "  Script site:    %s, another module's %s, %s", szBytes, FormWords(site.code),
+             watch.dwChained != 0 && watch.dwChained != site.code.dwTarget
+                 ? "not chained: scmcrash chains one module at a time and chained another before"
+                 : "not chained yet");
         ComposeTarget(sink, snap, site.code, FormWords(site.code));
-        ComposeHookLost(sink, site);
+        ComposeLeftAlone(sink, site);
         break;
     case SiteState::UNKNOWN:
         Line(sink, "  Script site:    %s, unknown bytes (another build, or a hook of a form scmcrash does not know): left alone",
              szBytes);
         ComposeTarget(sink, snap, site.code, "call or jump");
-        if (watch.loadState == SiteState::ORIGINAL || watch.loadState == SiteState::FOREIGN)
-            ComposeHookLost(sink, site);
-        else
-            Line(sink, "                  found so at load: nothing written, no command recorded");
+        ComposeLeftAlone(sink, site);
         break;
     }
 }

@@ -116,6 +116,7 @@ bool WriteSite(const uint8_t* pbFound, const uint8_t* pbNew)
             VirtualProtect(pSite, SITE_BYTE_COUNT, dwProtect[0], &dwProtect[1]);
             FlushInstructionCache(GetCurrentProcess(), pSite, SITE_BYTE_COUNT);
             bWritten = true;
+            g_siteWatch.bHeld = true;
         }
         ResumeAll(s_ahThreads, nThreads);
         CloseHandle(hSnapshot);
@@ -125,15 +126,18 @@ bool WriteSite(const uint8_t* pbFound, const uint8_t* pbNew)
     return false;
 }
 
-// What the site holds, taken for scmcrash where its form allows: the game's bytes patched, another
-// module's recognised hook re-aimed at the chained entry. Returns the state the site is left in.
-SiteState TakeSite(const uint8_t* pbFound)
+// What the site holds, taken for scmcrash where its form allows: the game's bytes patched (at load
+// only: later, another module put them back on purpose), another module's recognised hook re-aimed
+// at the chained entry. Returns the state the site is left in.
+SiteState TakeSite(const uint8_t* pbFound, bool bAtLoad)
 {
     const SiteCode code = ReadSiteCode(pbFound);
     const SiteState state = JudgeSite(code, OwnerAt(code), g_siteWatch.own);
     uint8_t abNew[SITE_BYTE_COUNT];
     switch (state) {
     case SiteState::ORIGINAL:
+        if (!bAtLoad)
+            return state;
         OwnSiteBytes(g_siteWatch.own.dwHook, abNew);
         return WriteSite(pbFound, abNew) ? SiteState::OWN : state;
     case SiteState::FOREIGN:
@@ -168,7 +172,7 @@ void TakeScriptCommandSite(const OwnEntries& own)
     }
     const SiteCode code = ReadSiteCode(g_siteWatch.abLoadBytes);
     g_siteWatch.loadState = JudgeSite(code, OwnerAt(code), own);
-    g_siteWatch.keptState = TakeSite(g_siteWatch.abLoadBytes);
+    g_siteWatch.keptState = TakeSite(g_siteWatch.abLoadBytes, true);
 }
 
 void KeepScriptCommandSite()
@@ -177,7 +181,7 @@ void KeepScriptCommandSite()
         return;
     uint8_t abFound[SITE_BYTE_COUNT];
     const SiteState state = CopyReadable(SCRIPT_COMMAND_SITE, abFound, SITE_BYTE_COUNT) == SITE_BYTE_COUNT
-                                ? TakeSite(abFound)
+                                ? TakeSite(abFound, false)
                                 : SiteState::NOT_READ;
     const uint32_t dwNow = MsSinceStart();
     if (state != g_siteWatch.keptState) {

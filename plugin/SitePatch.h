@@ -12,7 +12,7 @@ extern SiteWatch g_siteWatch;
 // build, a form not known, not code of the executable) is left as it is.
 void TakeScriptCommandSite(const OwnEntries& own);
 
-// The keeper's check, twice a second: a site that another module took in a recognised form, or put
-// back to the game's bytes, is taken again as at load, written with the other threads held outside
-// the seven bytes; any other form is left alone and its time noted.
+// The keeper's check, twice a second: a site that another module took in a recognised form is taken
+// again and chained as at load, written with the other threads held outside the seven bytes; any
+// other form, and the game's bytes put back, are left alone and their time noted.
 void KeepScriptCommandSite();

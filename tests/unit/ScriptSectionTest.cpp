@@ -312,7 +312,7 @@ TEST(ComposeScriptSection, StandsBetweenTheHostBuildAndTheCallStack)
     std::unique_ptr<char[]> pszBuf(new char[EXTENDED_SECTION_SIZE]);
     ComposeExtendedSection(pszBuf.get(), EXTENDED_SECTION_SIZE, *pSnap);
     const std::string strText = pszBuf.get();
-    const size_t nSite = strText.find("  Script site:    66 FF 05 F4 47 A4 00, the original bytes: no hook\r\n\r\nScript engine (");
+    const size_t nSite = strText.find("  Script site:    66 FF 05 F4 47 A4 00, the original bytes: no hook, not writable at load: no command recorded\r\n\r\nScript engine (");
     const size_t nLast = strText.find("  0x00A8B430  'main'        0x00A7A69E   main.scm+0x30D3E          the thread area    no       0\r\n\r\nCall stack (");
     EXPECT_NE(nSite, std::string::npos) << strText;
     EXPECT_LT(nSite, nLast) << strText;

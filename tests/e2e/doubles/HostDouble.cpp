@@ -19,6 +19,7 @@
 #include "DumpCases.h"
 #include "HostCases.h"
 #include "HostSupport.h"
+#include "SiteCases.h"
 
 namespace {
 
@@ -74,6 +75,10 @@ const DoubleCase g_cases[] = {
     { "nodump.plain_crash", NodumpPlainCrash },
     { "script.engine", ScriptEngine },
     { "script.corrupt", ScriptCorrupt },
+    { "site.mod_before", SiteModBefore },
+    { "site.mod_after", SiteModAfter },
+    { "site.unknown_form", SiteUnknownForm },
+    { "site.stress", SiteStress },
     { "demo", CrashCamera },   // scripts/demo.sh: the steps of crash.camera, which the driver checks
 };
 

@@ -50,6 +50,8 @@ enum class Fault {
 [[noreturn]] void CrashAtCamera();
 
 void CheckPatch();
+// The seven bytes at the site are pbBytes, byte for byte.
+void CheckSiteHolds(const uint8_t* pbBytes, const char* szWhat);
 void CheckSiteProtection(DWORD dwExpected);
 void SetSiteProtection(DWORD dwProtection);
 
@@ -73,6 +75,9 @@ bool ReplacePluginImport(const char* szDll, const char* szFunction, const void* 
 // Nothing of the plugin takes memory from a heap through its imports: its crash path has to work
 // when the heap is broken or locked.
 void CheckNoHeapImports();
+// The registers that the report of an exception with dwCode must show, as the platform hands them
+// to every handler: raised-context.txt, "EIP EAX EBX ECX EDX ESI EDI EBP ESP" in hex.
+void NoteRaisedContext(DWORD dwCode);
 // Reading a parameter slot faults from now on.
 void LockSlots();
 
@@ -84,6 +89,8 @@ void StartSecondCrasher();
 // The faulting thread's id and an older dump that the crash must not leave behind, for the checks
 // that read the files after the crash.
 void PrepareDumpChecks();
+// Loads a DLL of the tests from this program's folder; nullptr when it cannot.
+HMODULE LoadDllBesideThis(const char* szName);
 // Loads the second DLL of the tests from this program's folder, at its preferred base; returns the
 // address of its function CrashInDll.
 uint32_t LoadCrashDll();
