@@ -9,6 +9,7 @@
 #include "DumpRows.h"
 #include "ReportTexts.h"
 #include "ScriptCases.h"
+#include "SiteRows.h"
 
 namespace {
 
@@ -343,7 +344,7 @@ const Case CASES[] = {
 
     { .szName = "extended.other_build",
       .szOutput = "PASS plugin loaded\n"
-                  PATCH_CHECKS,
+                  "PASS site holds another build's bytes, unchanged\n",
       .szReport = UNKNOWN_CRASH_HEAD
                   "Last Opcode: 0000 in thread '' (0x0)\r\n" },
 
@@ -449,7 +450,7 @@ std::span<const Case> AllCases()
     // This table's rows, then those of the topics that keep theirs in files of their own.
     static const std::vector<Case> all = [] {
         std::vector<Case> rows(std::begin(CASES), std::end(CASES));
-        for (std::span<const Case> topic : { ScriptRows(), DumpRows(), CrashPathRows() })
+        for (std::span<const Case> topic : { ScriptRows(), SiteRows(), DumpRows(), CrashPathRows() })
             rows.insert(rows.end(), topic.begin(), topic.end());
         return rows;
     }();

@@ -10,7 +10,7 @@ namespace {
 constexpr uint32_t CALL_RETURN = 0x00490005;   // after the host double's call at 0x00490000
 constexpr uint32_t FRAMES_KEPT = 32;
 constexpr const char* SITE_NOT_PATCHED =
-    "  Script site:    not patched: not code of the executable, or not writable at start-up; not the expected build";
+    "  Script site:    66 FF 05 F4 47 A4 00, the original bytes: no hook, not writable at load: no command recorded";
 
 #define UNKNOWN_CRASH_NO_COMMAND UNKNOWN_CRASH_HEAD "Last Opcode: 0000 in thread '' (0x0)\r\n"
 #define CRASH_DLL_COPY_OUTPUT(longer) \
