@@ -140,7 +140,7 @@ void ComposeSiteLines(TextSink& sink, const CrashSnapshot& snap)
     const SiteRecord& site = snap.host.site;
     const SiteWatch& watch = site.watch;
     if (site.state == SiteState::NOT_READ) {
-        Line(sink, "  Script site:    not code of the executable, or unreadable: left untouched");
+        Line(sink, "  Script site:    not code of the executable at load, or unreadable: left untouched");
         return;
     }
     char szBytes[BYTES_TEXT_SIZE];

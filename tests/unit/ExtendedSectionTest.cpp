@@ -44,11 +44,7 @@ std::unique_ptr<CrashSnapshot> TypicalSnapshot()
     memcpy(snap.host.awVersion, awVersion, sizeof awVersion);
     snap.host.words = { true, 0x00851234, true, BUILD_VALUE_V10_US, true, 0 };
     snap.host.build = GameBuild::V10_US;
-    snap.host.site.watch.own = TEST_OWN_ENTRIES;
-    snap.host.site.watch.loadState = SiteState::ORIGINAL;
-    uint8_t abOwn[SITE_BYTE_COUNT];
-    OwnSiteBytes(TEST_OWN_ENTRIES.dwHook, abOwn);
-    PutSite(snap, abOwn);
+    PutOwnSite(snap);
 
     snap.bHaveModules = true;
     snap.nModules = 3;
@@ -312,6 +308,7 @@ const TextCase g_textCases[] = {
       [](CrashSnapshot& s) {
           const uint8_t abOther[SITE_BYTE_COUNT] = { 0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x08, 0x90 };
           s.host.site.watch.loadState = s.host.site.watch.keptState = SiteState::UNKNOWN;
+          s.host.site.watch.bHeld = false;
           s.host.words.dwV10 = BUILD_VALUE_V10_EU;
           s.host.build = GameBuild::V10_EU;
           PutSite(s, abOther);
@@ -323,7 +320,7 @@ const TextCase g_textCases[] = {
       { "Script engine (", "call or jump", "has not run" } },
     { "site not code of the executable",
       [](CrashSnapshot& s) { s.host.site = {}; },
-      { "  Script site:    not code of the executable, or unreadable: left untouched" }, { "unknown bytes" } },
+      { "  Script site:    not code of the executable at load, or unreadable: left untouched" }, { "unknown bytes" } },
     { "v1.01 EU, told by its own word first",
       [](CrashSnapshot& s) { s.host.build = GameBuild::V101_EU; },
       { "  Game build:     v1.01 EU (0x008523A0 at 0x008A6168); scmcrash is made for v1.0 US: the script part is left out" },

@@ -23,6 +23,17 @@ inline void PutSite(CrashSnapshot& snap, const uint8_t* pbBytes)
     JudgeCrashSite(snap);
 }
 
+// scmcrash's own hook at the site, written at load over the game's bytes.
+inline void PutOwnSite(CrashSnapshot& snap)
+{
+    snap.host.site.watch.own = TEST_OWN_ENTRIES;
+    snap.host.site.watch.loadState = SiteState::ORIGINAL;
+    snap.host.site.watch.bHeld = true;
+    uint8_t abOwn[SITE_BYTE_COUNT];
+    OwnSiteBytes(TEST_OWN_ENTRIES.dwHook, abOwn);
+    PutSite(snap, abOwn);
+}
+
 inline ModuleEntry Module(uint32_t dwBase, uint32_t dwSize, const char* szName)
 {
     ModuleEntry module = {};
@@ -54,11 +65,7 @@ inline std::unique_ptr<CrashSnapshot> PartSnapshot()
     snap.detail.dwImageBase = 0x00400000;
     strcpy(snap.detail.szWindowsFolder, "C:\\Windows");
     snap.host.build = GameBuild::V10_US;
-    snap.host.site.watch.own = TEST_OWN_ENTRIES;
-    snap.host.site.watch.loadState = SiteState::ORIGINAL;
-    uint8_t abOwn[SITE_BYTE_COUNT];
-    OwnSiteBytes(TEST_OWN_ENTRIES.dwHook, abOwn);
-    PutSite(snap, abOwn);
+    PutOwnSite(snap);
     return pSnap;
 }
 

@@ -36,7 +36,7 @@ void Count(uint32_t dwThread, void* pReturn)
 {
     InterlockedIncrement(&g_counts.nCalls);
     g_counts.dwLastThread = dwThread;
-    if (dwThread <= THREADS_BEGIN || dwThread >= THREADS_END ||
+    if (dwThread < THREADS_BEGIN || dwThread >= THREADS_END ||
         reinterpret_cast<uintptr_t>(pReturn) != SCRIPT_COMMAND_SITE + 7)
         InterlockedIncrement(&g_counts.nWrong);
     auto* pwCounter = reinterpret_cast<volatile uint16_t*>(static_cast<uintptr_t>(COMMAND_COUNTER));

@@ -74,11 +74,13 @@ bool TakenBackInTime()
 }
 
 // A second thread that runs commands of the record at THREAD_OTHER through the site until told to
-// stop, counting them.
+// stop, counting them; the counter and the mod's calls when it started.
 struct Runner {
     volatile LONG bStop;
     volatile LONG nCommands;
     HANDLE hThread;
+    uint16_t wCounterBefore;
+    LONG nCallsBefore;
 };
 Runner g_runner;
 
@@ -91,8 +93,10 @@ DWORD WINAPI RunCommands(LPVOID)
     return 0;
 }
 
-void StartRunner()
+void StartRunner(const Mod& mod)
 {
+    g_runner.wCounterBefore = At<uint16_t>(COMMAND_COUNTER);
+    g_runner.nCallsBefore = mod.pCounts->nCalls;
     SetThread(THREAD_OTHER, "runner\0\0");
     At<uint16_t>(THREAD_RUNNER_CODE) = 0x0001;
     g_runner.hThread = CreateThread(nullptr, 0, RunCommands, nullptr, 0, nullptr);
@@ -109,12 +113,13 @@ LONG StopRunner()
     return g_runner.nCommands;
 }
 
-// The runner's commands since the counts of the mod and the counter were taken: the counter
-// advanced once per command, and, when every command ran the mod, the mod saw each one.
-void CheckRunnerCommands(const Mod& mod, uint16_t wCounterBefore, LONG nCallsBefore, bool bAllThroughMod)
+// The runner's commands: the counter advanced once per command, and, when every command ran the
+// mod, the mod saw each one.
+void CheckRunnerCommands(const Mod& mod, bool bAllThroughMod)
 {
     const LONG nCommands = StopRunner();
-    const LONG nCalls = mod.pCounts->nCalls - nCallsBefore;
+    const uint16_t wCounterBefore = g_runner.wCounterBefore;
+    const LONG nCalls = mod.pCounts->nCalls - g_runner.nCallsBefore;
     Check(nCommands > 0 && At<uint16_t>(COMMAND_COUNTER) == static_cast<uint16_t>(wCounterBefore + nCommands),
           "a second thread's commands advanced the counter once each",
           std::to_string(nCommands) + " commands, counter " + Hex(wCounterBefore, 4) + " -> " +
@@ -157,12 +162,10 @@ void SiteModBefore()
     mod.pHookSite();
     Check(InMod(mod, SiteCallTarget()), "site holds the mod's mov ecx, esi; call into the mod before the plugin loads",
           BytesAt(SCRIPT_COMMAND_SITE, 7));
-    const uint16_t wCounter = At<uint16_t>(COMMAND_COUNTER);
-    const LONG nCalls = mod.pCounts->nCalls;
-    StartRunner();
+    StartRunner(mod);
     LoadPlugin();
     Sleep(200);
-    CheckRunnerCommands(mod, wCounter, nCalls, true);
+    CheckRunnerCommands(mod, true);
     CommandsThenCrashInMod(mod);
 }
 
@@ -171,15 +174,13 @@ void SiteModAfter()
 {
     LoadPlugin();
     const Mod mod = LoadMod();
-    const uint16_t wCounter = At<uint16_t>(COMMAND_COUNTER);
-    const LONG nCalls = mod.pCounts->nCalls;
-    StartRunner();
+    StartRunner(mod);
     Sleep(1000);
     mod.pHookSite();
     Check(TakenBackInTime(), "the plugin took the site back within a second, aimed into the plugin",
           BytesAt(SCRIPT_COMMAND_SITE, 7));
     Sleep(200);
-    CheckRunnerCommands(mod, wCounter, nCalls, false);
+    CheckRunnerCommands(mod, false);
     CommandsThenCrashInMod(mod);
 }
 
@@ -211,9 +212,7 @@ void SiteStress()
 {
     LoadPlugin();
     const Mod mod = LoadMod();
-    const uint16_t wCounter = At<uint16_t>(COMMAND_COUNTER);
-    const LONG nCalls = mod.pCounts->nCalls;
-    StartRunner();
+    StartRunner(mod);
     int nTakenBack = 0;
     for (int i = 0; i < STRESS_REPATCHES; ++i) {
         mod.pHookSite();
@@ -222,5 +221,5 @@ void SiteStress()
     Check(nTakenBack == STRESS_REPATCHES,
           "the plugin took the site back within a second after each of " + std::to_string(STRESS_REPATCHES) + " hooks",
           std::to_string(nTakenBack) + " taken back");
-    CheckRunnerCommands(mod, wCounter, nCalls, false);
+    CheckRunnerCommands(mod, false);
 }

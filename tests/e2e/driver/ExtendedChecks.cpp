@@ -240,7 +240,7 @@ bool ExtendedChecks::Load(const std::string& sHostDouble, const std::string& sCr
           { "  Executable:     scmcrash_no_host_double.exe",
             "  File version:   none in the executable",
             "  Game build:     not known: the words that tell the builds apart could not be read",
-            "  Script site:    not code of the executable, or unreadable: left untouched",
+            "  Script site:    not code of the executable at load, or unreadable: left untouched",
             "Script engine: skipped: not the game's build whose script-engine addresses scmcrash knows (see Game build)" },
           {}, false },
         { "mend.site_in_private_memory",
