@@ -20,6 +20,8 @@ constexpr size_t MAX_SUSPENDED = 512;     // threads of the process held at once
 constexpr int WRITE_TRIES = 20;           // a thread inside the seven bytes: try again this often
 constexpr DWORD WRITE_RETRY_MS = 2;
 
+bool g_bWriteRefused;   // the site's protection could not be lifted: no write is tried again
+
 // The site must lie in the image of the process's own executable. In a process that is not the
 // game, that address may hold a heap or a stack, and seven bytes written there would corrupt it.
 bool SiteInHostImage()
@@ -40,19 +42,24 @@ uint32_t MsSinceStart()
     return now.QuadPart > creation.QuadPart ? static_cast<uint32_t>((now.QuadPart - creation.QuadPart) / 10000) : 0;
 }
 
+// The image that holds an address, told by VirtualQuery alone: the keeper must not wait for the
+// loader lock, which a DLL's entry may hold for long, while a crash waits for the report thread.
+uint32_t ImageBaseAt(uint32_t dwAddress)
+{
+    MEMORY_BASIC_INFORMATION mbi;
+    if (VirtualQuery(AddressPointer(dwAddress), &mbi, sizeof mbi) != sizeof mbi || mbi.Type != MEM_IMAGE)
+        return 0;
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mbi.AllocationBase));
+}
+
 TargetOwner OwnerAt(const SiteCode& code)
 {
-    HMODULE hModule = nullptr;
-    if (!code.bHaveTarget ||
-        !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCSTR>(AddressPointer(code.dwTarget)), &hModule))
+    const uint32_t dwBase = code.bHaveTarget ? ImageBaseAt(code.dwTarget) : 0;
+    if (dwBase == 0)
         return TargetOwner::NO_MODULE;
-    HMODULE hSelf = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       static_cast<LPCSTR>(AddressPointer(g_siteWatch.own.dwHook)), &hSelf);
-    if (hModule == GetModuleHandleA(nullptr))
+    if (dwBase == reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)))
         return TargetOwner::HOST;
-    return hModule == hSelf ? TargetOwner::SCMCRASH : TargetOwner::OTHER;
+    return dwBase == ImageBaseAt(g_siteWatch.own.dwHook) ? TargetOwner::SCMCRASH : TargetOwner::OTHER;
 }
 
 // The process's other threads, suspended; false (with none left suspended) when one of them runs
@@ -99,7 +106,7 @@ void ResumeAll(HANDLE* phThreads, size_t nThreads)
 bool WriteSite(const uint8_t* pbFound, const uint8_t* pbNew)
 {
     void* pSite = AddressPointer(SCRIPT_COMMAND_SITE);
-    for (int nTry = 0; nTry < WRITE_TRIES; ++nTry) {
+    for (int nTry = 0; nTry < WRITE_TRIES && !g_bWriteRefused; ++nTry) {
         if (nTry > 0)
             Sleep(WRITE_RETRY_MS);
         HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -109,14 +116,16 @@ bool WriteSite(const uint8_t* pbFound, const uint8_t* pbNew)
         size_t nThreads = 0;
         const bool bClear = SuspendOthersOutsideSite(hSnapshot, s_ahThreads, nThreads);
         bool bWritten = false;
-        DWORD dwProtect[2];
-        if (bClear && memcmp(pSite, pbFound, SITE_BYTE_COUNT) == 0 &&
-            VirtualProtect(pSite, SITE_BYTE_COUNT, PAGE_EXECUTE_READWRITE, &dwProtect[0])) {
-            memcpy(pSite, pbNew, SITE_BYTE_COUNT);
-            VirtualProtect(pSite, SITE_BYTE_COUNT, dwProtect[0], &dwProtect[1]);
-            FlushInstructionCache(GetCurrentProcess(), pSite, SITE_BYTE_COUNT);
-            bWritten = true;
-            g_siteWatch.bHeld = true;
+        if (bClear && memcmp(pSite, pbFound, SITE_BYTE_COUNT) == 0) {
+            DWORD dwProtect[2];
+            g_bWriteRefused = !VirtualProtect(pSite, SITE_BYTE_COUNT, PAGE_EXECUTE_READWRITE, &dwProtect[0]);
+            if (!g_bWriteRefused) {
+                memcpy(pSite, pbNew, SITE_BYTE_COUNT);
+                VirtualProtect(pSite, SITE_BYTE_COUNT, dwProtect[0], &dwProtect[1]);
+                FlushInstructionCache(GetCurrentProcess(), pSite, SITE_BYTE_COUNT);
+                bWritten = true;
+                g_siteWatch.bHeld = true;
+            }
         }
         ResumeAll(s_ahThreads, nThreads);
         CloseHandle(hSnapshot);
@@ -126,17 +135,18 @@ bool WriteSite(const uint8_t* pbFound, const uint8_t* pbNew)
     return false;
 }
 
-// What the site holds, taken for scmcrash where its form allows: the game's bytes patched (at load
-// only: later, another module put them back on purpose), another module's recognised hook re-aimed
-// at the chained entry. Returns the state the site is left in.
-SiteState TakeSite(const uint8_t* pbFound, bool bAtLoad)
+// What the site holds, taken for scmcrash where its form allows: the game's bytes patched (later
+// than load only while scmcrash never held the site: once it did, another module put them back on
+// purpose), another module's recognised hook re-aimed at the chained entry. Returns the state the
+// site is left in.
+SiteState TakeSite(const uint8_t* pbFound)
 {
     const SiteCode code = ReadSiteCode(pbFound);
     const SiteState state = JudgeSite(code, OwnerAt(code), g_siteWatch.own);
     uint8_t abNew[SITE_BYTE_COUNT];
     switch (state) {
     case SiteState::ORIGINAL:
-        if (!bAtLoad)
+        if (g_siteWatch.bHeld)
             return state;
         OwnSiteBytes(g_siteWatch.own.dwHook, abNew);
         return WriteSite(pbFound, abNew) ? SiteState::OWN : state;
@@ -145,10 +155,12 @@ SiteState TakeSite(const uint8_t* pbFound, bool bAtLoad)
         // into the chained entry, and aiming that entry at it would make a loop.
         if (g_siteWatch.dwChained != 0 && g_siteWatch.dwChained != code.dwTarget)
             return state;
-        g_dwChainTarget = code.dwTarget;
-        g_siteWatch.dwChained = code.dwTarget;
+        g_dwChainTarget = code.dwTarget;   // before any byte leads to the chained entry
         AimSiteCode(code, pbFound, ChainEntryFor(code, g_siteWatch.own), abNew);
-        return WriteSite(pbFound, abNew) ? SiteState::CHAINED : state;
+        if (!WriteSite(pbFound, abNew))
+            return state;
+        g_siteWatch.dwChained = code.dwTarget;
+        return SiteState::CHAINED;
     case SiteState::NOT_READ:
     case SiteState::OWN:
     case SiteState::CHAINED:
@@ -172,7 +184,7 @@ void TakeScriptCommandSite(const OwnEntries& own)
     }
     const SiteCode code = ReadSiteCode(g_siteWatch.abLoadBytes);
     g_siteWatch.loadState = JudgeSite(code, OwnerAt(code), own);
-    g_siteWatch.keptState = TakeSite(g_siteWatch.abLoadBytes, true);
+    g_siteWatch.keptState = TakeSite(g_siteWatch.abLoadBytes);
 }
 
 void KeepScriptCommandSite()
@@ -181,7 +193,7 @@ void KeepScriptCommandSite()
         return;
     uint8_t abFound[SITE_BYTE_COUNT];
     const SiteState state = CopyReadable(SCRIPT_COMMAND_SITE, abFound, SITE_BYTE_COUNT) == SITE_BYTE_COUNT
-                                ? TakeSite(abFound, false)
+                                ? TakeSite(abFound)
                                 : SiteState::NOT_READ;
     const uint32_t dwNow = MsSinceStart();
     if (state != g_siteWatch.keptState) {
