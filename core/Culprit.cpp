@@ -3,7 +3,9 @@
 #include "core/ModuleKinds.h"
 #include "core/Modules.h"
 #include "core/PatchedCode.h"
+#include "core/ScriptLocation.h"
 #include "core/SiteText.h"
+#include "core/TextFormat.h"
 
 namespace {
 
@@ -11,6 +13,40 @@ const ModuleEntry* CandidateAt(const CrashSnapshot& snap, uint32_t dwAddress)
 {
     const ModuleEntry* pModule = FindModule(snap.aModules, snap.nModules, dwAddress);
     return pModule != nullptr && IsCandidate(KindOf(*pModule, snap)) ? pModule : nullptr;
+}
+
+bool InCommandRoutine(uint32_t dwAddress)
+{
+    return dwAddress - SCRIPT_PROCESS < SCRIPT_PROCESS_END - SCRIPT_PROCESS;
+}
+
+// The last command, with its thread and place; nothing for another build, whose addresses mean
+// something else.
+void ComposeScriptCommand(TextSink& sink, const CrashSnapshot& snap, const CommandAtCrash& command)
+{
+    if (snap.host.build != GameBuild::V10_US)
+        return;
+    const ScriptSnapshot& script = snap.script;
+    if (script.nHistory == 0) {
+        Line(sink, "Script command:   none ran through the hook before the crash");
+        return;
+    }
+    const HistoryLine& last = script.aHistory[script.nHistory - 1];
+    char szName[THREAD_NAME_LENGTH + 3], szWhere[LINE_SIZE / 4];
+    if (last.name.bRead)
+        QuotedName(szName, sizeof szName, last.name.szName, THREAD_NAME_LENGTH);
+    else
+        FormatText(szName, sizeof szName, "?");
+    ScriptLocationText(szWhere, sizeof szWhere, last.entry.dwInstruction, script.memory);
+    if (command.bInCommand) {
+        Line(sink, "Script command:   the crash came while the game ran the last one: %04X of thread %s at %s",
+             last.entry.dwOpcode, szName, szWhere);
+        Line(sink, "                  (%s 0x%08X lies in the game's routine that runs a thread's commands)",
+             command.bAtFault ? "the fault address" : "the return address", command.dwAddress);
+    } else {
+        Line(sink, "Script command:   the crash came from elsewhere in the game, after the last one: %04X of thread %s at %s",
+             last.entry.dwOpcode, szName, szWhere);
+    }
 }
 
 } // namespace
@@ -31,16 +67,32 @@ Culprit ChooseCulprit(const CrashSnapshot& snap)
              snap.host.bHaveExe ? FindModule(snap.aModules, snap.nModules, snap.detail.dwImageBase) : nullptr, 0 };
 }
 
+CommandAtCrash FindCommandAtCrash(const CrashSnapshot& snap)
+{
+    if (InCommandRoutine(snap.dwEip))
+        return { true, true, snap.dwEip };
+    for (size_t i = 0; i < snap.nFrames; ++i)
+        if (InCommandRoutine(snap.aFrames[i].dwValue))
+            return { true, false, snap.aFrames[i].dwValue };
+    return { false, false, 0 };
+}
+
 void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap)
 {
     // In the order of CulpritReason.
     static const char* const s_aszReasons[] = { "the fault is in its code", "it patched the game's code at the fault",
                                                 "the first mod in the call stack" };
     const Culprit culprit = ChooseCulprit(snap);
+    const CommandAtCrash command = FindCommandAtCrash(snap);
     if (culprit.reason == CulpritReason::HOST) {
         Line(sink, "Likely culprit:   %s, the game's own code: it often fails on bad data from a script or mod",
              culprit.pModule != nullptr ? culprit.pModule->szName : "the executable");
-        Line(sink, "Advice:           remove the mods and scripts added last, one at a time");
+        ComposeScriptCommand(sink, snap, command);
+        if (command.bInCommand && snap.host.build == GameBuild::V10_US && snap.script.nHistory > 0)
+            Line(sink, "Advice:           check that command's parameters in the script first, then remove the mods and "
+                       "scripts added last, one at a time");
+        else
+            Line(sink, "Advice:           remove the mods and scripts added last, one at a time");
         return;
     }
     const char* szName = culprit.pModule->szName;
@@ -48,12 +100,9 @@ void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap)
          s_aszReasons[static_cast<size_t>(culprit.reason)], culprit.reason == CulpritReason::CALL_STACK ? "," : "");
     if (culprit.reason == CulpritReason::CALL_STACK)
         Line(sink, "                  which returns to it at 0x%08X", culprit.dwFrame);
-    // A module at the script site runs at every command: the last one recorded was likely running.
-    const ScriptSnapshot& script = snap.script;
-    if (culprit.pModule == SiteModule(snap) && script.nHistory > 0) {
-        const HistoryLine& last = script.aHistory[script.nHistory - 1];
-        Line(sink, "                  it hooks the script site; the command then: %04X in thread '%s' (0x%X)",
-             last.entry.dwOpcode & 0xFFFF, last.name.bRead ? last.name.szName : "", last.entry.dwThread);
-    }
+    // A module at the script site runs at every command.
+    if (culprit.pModule == SiteModule(snap))
+        Line(sink, "                  it hooks the script site, which runs at every script command");
+    ComposeScriptCommand(sink, snap, command);
     Line(sink, "Advice:           update or remove %s first, and send this file to its author", szName);
 }

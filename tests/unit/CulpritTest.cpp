@@ -23,6 +23,13 @@ void Frames(CrashSnapshot& snap, std::initializer_list<uint32_t> dwValues)
     }
 }
 
+// The last command ran in 'intro', a mission's thread, at mission+0x490.
+void LastCommand(CrashSnapshot& snap)
+{
+    snap.script.nHistory = 1;
+    snap.script.aHistory[0] = { { 0x00A8B5F0, 0x00A7AB30, 0x00A5, 0 }, { true, "intro" } };
+}
+
 // The fault address compared with the file: patched, with a jump to dwTarget.
 void PatchedFault(CrashSnapshot& snap, uint32_t dwStart, uint32_t dwTarget)
 {
@@ -81,43 +88,87 @@ struct CulpritTextCase {
     const char* szText;
 };
 
-// The site chained with plugins\bar.dll's call; the last command recorded ran in thread 'intro'.
+// The site chained with plugins\bar.dll's call, the last command recorded; the chained code faults
+// under the site's return address (the site + 7).
 void ChainedWithBar(CrashSnapshot& snap)
 {
     snap.host.site.watch.dwChained = 0x11000040;
     const uint8_t abChained[SITE_BYTE_COUNT] = { 0x8B, 0xCE, 0xE8, 0x49, 0x71, 0x39, 0x62 };
     PutSite(snap, abChained);
-    snap.script.nHistory = 1;
-    snap.script.aHistory[0] = { { 0x00A8B5C0, 0x00A49960, 0x00A5, 0 }, { true, "intro" } };
+    LastCommand(snap);
+    Frames(snap, { 0x00469FB7 });
 }
 
 const CulpritTextCase g_textCases[] = {
     { [](CrashSnapshot& s) { s.dwEip = 0x10000100; },
       "Likely culprit:   scripts\\foo.asi (plugin): the fault is in its code\r\n"
+      "Script command:   none ran through the hook before the crash\r\n"
       "Advice:           update or remove scripts\\foo.asi first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { s.dwEip = 0x00571B73; PatchedFault(s, 0x00571B63, 0x20000020); },
       "Likely culprit:   D:\\tools\\overlay.dll (other): it patched the game's code at the fault\r\n"
+      "Script command:   none ran through the hook before the crash\r\n"
       "Advice:           update or remove D:\\tools\\overlay.dll first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { s.dwEip = 0x7B600100; Frames(s, { 0x7B600200, 0x11000010 }); },
       "Likely culprit:   plugins\\bar.dll (plugin): the first mod in the call stack,\r\n"
       "                  which returns to it at 0x11000010\r\n"
+      "Script command:   none ran through the hook before the crash\r\n"
       "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { ChainedWithBar(s); s.dwEip = 0x11000050; },
       "Likely culprit:   plugins\\bar.dll (plugin): the fault is in its code\r\n"
-      "                  it hooks the script site; the command then: 00A5 in thread 'intro' (0xA8B5C0)\r\n"
+      "                  it hooks the script site, which runs at every script command\r\n"
+      "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "                  (the return address 0x00469FB7 lies in the game's routine that runs a thread's commands)\r\n"
       "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { ChainedWithBar(s); s.dwEip = 0x10000100; },
       "Likely culprit:   scripts\\foo.asi (plugin): the fault is in its code\r\n"
+      "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "                  (the return address 0x00469FB7 lies in the game's routine that runs a thread's commands)\r\n"
       "Advice:           update or remove scripts\\foo.asi first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { s.dwEip = 0x00571B73; },
       "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "Script command:   none ran through the hook before the crash\r\n"
       "Advice:           remove the mods and scripts added last, one at a time\r\n" },
     { [](CrashSnapshot& s) { s.host.bHaveExe = false; },
       "Likely culprit:   the executable, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "Script command:   none ran through the hook before the crash\r\n"
+      "Advice:           remove the mods and scripts added last, one at a time\r\n" },
+    // The command routine runs from 0x00469F00 to 0x0046A000 (excluded): written out here.
+    { [](CrashSnapshot& s) { LastCommand(s); s.dwEip = 0x00571B73; Frames(s, { 0x00401000, 0x00469F87, 0x0046A21B }); },
+      "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "                  (the return address 0x00469F87 lies in the game's routine that runs a thread's commands)\r\n"
+      "Advice:           check that command's parameters in the script first, then remove the mods and scripts added last, one at a time\r\n" },
+    { [](CrashSnapshot& s) { LastCommand(s); s.dwEip = 0x00469FFF; },
+      "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "                  (the fault address 0x00469FFF lies in the game's routine that runs a thread's commands)\r\n"
+      "Advice:           check that command's parameters in the script first, then remove the mods and scripts added last, one at a time\r\n" },
+    { [](CrashSnapshot& s) { LastCommand(s); s.dwEip = 0x00469F00; },
+      "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "                  (the fault address 0x00469F00 lies in the game's routine that runs a thread's commands)\r\n"
+      "Advice:           check that command's parameters in the script first, then remove the mods and scripts added last, one at a time\r\n" },
+    { [](CrashSnapshot& s) {
+          LastCommand(s);
+          s.script.aHistory[0].name.bRead = false;
+          s.dwEip = 0x00571B73;
+          Frames(s, { 0x00469EFF, 0x0046A000, 0x0046A21B });
+      },
+      "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "Script command:   the crash came from elsewhere in the game, after the last one: 00A5 of thread ? at mission+0x490 (1168, jump -1168)\r\n"
+      "Advice:           remove the mods and scripts added last, one at a time\r\n" },
+    { [](CrashSnapshot& s) { LastCommand(s); s.dwEip = 0x7B600100; Frames(s, { 0x11000010, 0x00469F87 }); },
+      "Likely culprit:   plugins\\bar.dll (plugin): the first mod in the call stack,\r\n"
+      "                  which returns to it at 0x11000010\r\n"
+      "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "                  (the return address 0x00469F87 lies in the game's routine that runs a thread's commands)\r\n"
+      "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
+    { [](CrashSnapshot& s) { LastCommand(s); s.host.build = GameBuild::STEAM; s.dwEip = 0x00469F10; },
+      "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
       "Advice:           remove the mods and scripts added last, one at a time\r\n" },
 };
 
-TEST(ComposeCulprit, TheModuleAndTheReasonThenOneLineOfAdvice)
+TEST(ComposeCulprit, TheModuleAndTheReasonTheScriptCommandThenOneLineOfAdvice)
 {
     for (const CulpritTextCase& c : g_textCases) {
         std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();

@@ -75,11 +75,13 @@ const DoubleCase g_cases[] = {
     { "nodump.plain_crash", NodumpPlainCrash },
     { "script.engine", ScriptEngine },
     { "script.corrupt", ScriptCorrupt },
+    { "script.streamed", ScriptStreamed },
+    { "script.demo", ScriptDemo },
     { "site.mod_before", SiteModBefore },
     { "site.mod_after", SiteModAfter },
     { "site.unknown_form", SiteUnknownForm },
     { "site.stress", SiteStress },
-    { "demo", CrashCamera },   // scripts/demo.sh: the steps of crash.camera, which the driver checks
+    { "demo", ScriptDemo },   // scripts/demo.sh: the steps of script.demo, which the driver checks
 };
 
 } // namespace
