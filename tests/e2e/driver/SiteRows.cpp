@@ -12,9 +12,9 @@ namespace {
 // The commands of 'intro' after the runner stopped (SiteCases.cpp), the fourth faulting in the mod.
 #define COMMANDS_THROUGH_MOD                                                                                     \
     "PASS site holds the mod's mov ecx, esi; call, aimed into the plugin\n"                                      \
-    COMMAND("0101", "0x00A8B5C0", "0000", "0001")                                                                \
-    COMMAND("0102", "0x00A8B5C0", "0001", "0002")                                                                \
-    COMMAND("0103", "0x00A8B5C0", "0002", "0003")                                                                \
+    COMMAND("0101", "0x00A8B5F0", "0000", "0001")                                                                \
+    COMMAND("0102", "0x00A8B5F0", "0001", "0002")                                                                \
+    COMMAND("0103", "0x00A8B5F0", "0002", "0003")                                                                \
     "PASS the mod's function ran for each of them with the thread's record\n"
 
 #define RUNNER_CHECKS(calls)                                                                                     \
@@ -35,7 +35,7 @@ namespace {
     "Registers:\r\n"                                                                                             \
     "{REGISTERS}"                                                                                                \
     "\r\n"                                                                                                       \
-    "Last Opcode: 009A in thread 'intro' (0xA8B5C0)\r\n"                                                         \
+    "Last Opcode: 009A in thread 'intro' (0xA8B5F0)\r\n"                                                         \
     "Opcode Param Dump\r\n"                                                                                      \
     "4 105 2488.5 -1666.75 13.25"
 
@@ -58,14 +58,14 @@ const Case ROWS[] = {
 
     { .szName = "site.unknown_form",
       .szOutput = "PASS plugin loaded\n"
-                  COMMAND("0001", "0x00A8B5C0", "0000", "0001")
+                  COMMAND("0001", "0x00A8B5F0", "0000", "0001")
                   "PASS mod DLL loaded\n"
                   "PASS site holds the mod's mov edx, esi; call\n"
                   "PASS site holds the mod's mov edx, esi; call, unchanged\n"
-                  COMMAND("0002", "0x00A8B5C0", "0001", "0002")
+                  COMMAND("0002", "0x00A8B5F0", "0001", "0002")
                   "PASS the mod's function ran once, with the thread's record in EDX\n",
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 0001 in thread 'before' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0001 in thread 'before' (0xA8B5F0)\r\n" },
 
     // Nothing faults: the double ends by itself.
     { .szName = "site.stress",
@@ -78,16 +78,25 @@ const Case ROWS[] = {
 
 // What the section says of a crash inside the chained mod: the mod as the culprit with the command,
 // the build, the script part kept, and the history of the runner's commands and intro's.
+#define SCRIPT_ENGINE_HEADING                                                                                    \
+    "Script engine (offsets in hex and in decimal, as the script editor shows them; main.scm+: from the file's "  \
+    "start; mission+: from the mission's start, jumps negated; script.img 'name'+: from its start)"
+
+// The double loads no main.scm: the commands' code lies in no loaded code, at the script space's
+// start (intro's, SetThread's) and 0xE0 after it (the runner's).
 const std::vector<std::string> CRASH_IN_MOD_LINES = {
-             "Likely culprit:   scmcrash_mod_dll.dll (other): the fault is in its code",
-             "                  it hooks the script site; the command then: 009A in thread 'intro' (0xA8B5C0)",
-             "  Game build:     v1.0 US (0x008339CA at 0x008A4004), the build scmcrash is made for",
-             "Script engine (main.scm+offset: the offset in main.scm; mission+offset: from the loaded mission's start)",
-             "  0x00A8B6A0  'runner'      0x00A49A40   0001    main.scm+0xE0",
-             "  0x00A8B5C0  'intro'       0x00A49960   0101    main.scm+0x0",
-             "  0x00A8B5C0  'intro'       0x00A49960   0102    main.scm+0x0",
-             "  0x00A8B5C0  'intro'       0x00A49960   0103    main.scm+0x0",
-             "  0x00A8B5C0  'intro'       0x00A49960   009A    main.scm+0x0",
+    "Likely culprit:   scmcrash_mod_dll.dll (other): the fault is in its code",
+    "                  it hooks the script site, which runs at every script command",
+    "Script command:   the crash came while the game ran the last one: 009A of thread 'intro' at in no loaded code "
+    "(script space+0x0, 0)",
+    "                  (the return address 0x00469FB7 lies in the game's routine that runs a thread's commands)",
+    "  Game build:     v1.0 US (0x008339CA at 0x008A4004), the build scmcrash is made for",
+    SCRIPT_ENGINE_HEADING,
+    "  0x00A8B6D0  'runner'      0x00A49A40   0001    in no loaded code (script space+0xE0, 224)",
+    "  0x00A8B5F0  'intro'       0x00A49960   0101    in no loaded code (script space+0x0, 0)",
+    "  0x00A8B5F0  'intro'       0x00A49960   0102    in no loaded code (script space+0x0, 0)",
+    "  0x00A8B5F0  'intro'       0x00A49960   0103    in no loaded code (script space+0x0, 0)",
+    "  0x00A8B5F0  'intro'       0x00A49960   009A    in no loaded code (script space+0x0, 0)",
 };
 
 const std::vector<std::string> CHAINED_RUN = {
@@ -115,8 +124,8 @@ std::vector<ExtendedChecks::Expectation> SiteRowExpectations()
         { "site.mod_after", CRASH_IN_MOD_LINES, afterRun, false },
         { "site.unknown_form",
           { "  Game build:     v1.0 US (0x008339CA at 0x008A4004), the build scmcrash is made for",
-            "Script engine (main.scm+offset: the offset in main.scm; mission+offset: from the loaded mission's start)",
-            "  0x00A8B5C0  'after'       0x00A49960   0001    main.scm+0x0" },
+            SCRIPT_ENGINE_HEADING,
+            "  0x00A8B5F0  'after'       0x00A49960   0001    in no loaded code (script space+0x0, 0)" },
           { "  Script site:    8B D6 E8 " FOUR_BYTES ", unknown bytes \\(another build, or a hook of a form scmcrash does "
             "not know\\): left alone",
             "                  call or jump to " IN_MOD,
