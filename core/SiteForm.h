@@ -83,6 +83,7 @@ struct SiteWatch {
     bool       bInImage;                       // the site lies in the executable's image
     uint8_t    abLoadBytes[SITE_BYTE_COUNT];   // as found at load, before scmcrash wrote anything
     SiteState  loadState;
+    GameBuild  loadBuild;     // the build the executable's word named at load
     bool       bHeld;         // scmcrash wrote its hook or the chain there, at load or later
     OwnEntries own;
     uint32_t   dwChained;     // the other module's code that the chained entry goes on to; 0 for none

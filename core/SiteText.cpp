@@ -59,6 +59,17 @@ void ComposeBuild(TextSink& sink, const HostBuild& host)
              host.words.dwV10, BUILD_WORD_V10);
 }
 
+// The word read at load named another build than at the crash: something wrote over it.
+void ComposeLoadBuild(TextSink& sink, const HostBuild& host)
+{
+    const GameBuild loadBuild = host.site.watch.loadBuild;
+    if (loadBuild == host.build)
+        return;
+    Line(sink, "                  at load the word named %s", loadBuild == GameBuild::NOT_READ ? "no build: it could not be read"
+                                                          : loadBuild == GameBuild::UNKNOWN ? "no build it knows"
+                                                                                            : BuildName(loadBuild));
+}
+
 // Where the site's code leads, as an indented line.
 void ComposeTarget(TextSink& sink, const CrashSnapshot& snap, const SiteCode& code, const char* szWhat)
 {
@@ -137,6 +148,7 @@ const ModuleEntry* SiteModule(const CrashSnapshot& snap)
 void ComposeSiteLines(TextSink& sink, const CrashSnapshot& snap)
 {
     ComposeBuild(sink, snap.host);
+    ComposeLoadBuild(sink, snap.host);
     const SiteRecord& site = snap.host.site;
     const SiteWatch& watch = site.watch;
     if (site.state == SiteState::NOT_READ) {

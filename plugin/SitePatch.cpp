@@ -8,6 +8,7 @@
 
 #include "plugin/ScriptCommandHook.h"
 #include "win/CheckedRead.h"
+#include "win/TakeSnapshot.h"
 
 SiteWatch g_siteWatch;
 
@@ -175,6 +176,7 @@ SiteState TakeSite(const uint8_t* pbFound)
 void TakeScriptCommandSite(const OwnEntries& own)
 {
     g_siteWatch.own = own;
+    g_siteWatch.loadBuild = BuildOf(ReadBuildWords());
     g_siteWatch.bInImage = SiteInHostImage();
     if (!g_siteWatch.bInImage ||
         CopyReadable(SCRIPT_COMMAND_SITE, g_siteWatch.abLoadBytes, SITE_BYTE_COUNT) != SITE_BYTE_COUNT) {

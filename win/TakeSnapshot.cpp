@@ -212,14 +212,20 @@ void TakeSiteAndBuild(HostBuild& host, const SiteWatch& watch)
 {
     host.site.watch = watch;
     host.site.bRead = watch.bInImage && CopyReadable(SCRIPT_COMMAND_SITE, host.site.abBytes, SITE_BYTE_COUNT) == SITE_BYTE_COUNT;
-    BuildWords& words = host.words;
-    words.bHaveV101 = ReadStruct(BUILD_WORD_V101_EU, words.dwV101);
-    words.bHaveV10 = ReadStruct(BUILD_WORD_V10, words.dwV10);
-    words.bHaveSteam = ReadStruct(BUILD_WORD_STEAM, words.dwSteam);
-    host.build = BuildOf(words);
+    host.words = ReadBuildWords();
+    host.build = BuildOf(host.words);
 }
 
 } // namespace
+
+BuildWords ReadBuildWords()
+{
+    BuildWords words;
+    words.bHaveV101 = ReadStruct(BUILD_WORD_V101_EU, words.dwV101);
+    words.bHaveV10 = ReadStruct(BUILD_WORD_V10, words.dwV10);
+    words.bHaveSteam = ReadStruct(BUILD_WORD_STEAM, words.dwSteam);
+    return words;
+}
 
 void TakeCrashTime(CrashSnapshot& snap)
 {

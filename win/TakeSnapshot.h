@@ -6,6 +6,9 @@
 
 #include "core/Snapshot.h"
 
+// The words of the executable that tell the game's builds apart, each read checked.
+BuildWords ReadBuildWords();
+
 // The time of the crash and the process's uptime; cheap, and safe before the box is shown.
 void TakeCrashTime(CrashSnapshot& snap);
 

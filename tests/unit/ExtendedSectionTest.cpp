@@ -43,7 +43,7 @@ std::unique_ptr<CrashSnapshot> TypicalSnapshot()
     const uint16_t awVersion[4] = { 1, 0, 0, 1 };
     memcpy(snap.host.awVersion, awVersion, sizeof awVersion);
     snap.host.words = { true, 0x00851234, true, BUILD_VALUE_V10_US, true, 0 };
-    snap.host.build = GameBuild::V10_US;
+    snap.host.build = snap.host.site.watch.loadBuild = GameBuild::V10_US;
     PutOwnSite(snap);
 
     snap.bHaveModules = true;
@@ -335,6 +335,11 @@ const TextCase g_textCases[] = {
       [](CrashSnapshot& s) { s.host.words.dwV10 = 0x12345678; s.host.build = GameBuild::UNKNOWN; },
       { "  Game build:     not known: 0x12345678 at 0x008A4004, no build's word; scmcrash is made for v1.0 US" },
       { "Script engine (" } },
+    { "the word named another build at load than at the crash",
+      [](CrashSnapshot& s) { s.host.site.watch.loadBuild = GameBuild::V10_EU; },
+      { "  Game build:     v1.0 US (0x008339CA at 0x008A4004), the build scmcrash is made for",
+        "                  at load the word named v1.0 EU" },
+      {} },
     { "no word readable",
       [](CrashSnapshot& s) { s.host.words = {}; s.host.build = GameBuild::NOT_READ; },
       { "  Game build:     not known: the words that tell the builds apart could not be read" },

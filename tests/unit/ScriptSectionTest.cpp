@@ -452,7 +452,7 @@ TEST(ComposeScriptSection, TheAndOrStateByItsRanges)
 TEST(ComposeScriptSection, StandsBetweenTheHostBuildAndTheCallStack)
 {
     std::unique_ptr<CrashSnapshot> pSnap(new CrashSnapshot());
-    pSnap->host.build = GameBuild::V10_US;
+    pSnap->host.build = pSnap->host.site.watch.loadBuild = GameBuild::V10_US;
     PutSite(*pSnap, ORIGINAL_SITE_BYTES);
     pSnap->script = *TypicalScript();
     std::unique_ptr<char[]> pszBuf(new char[EXTENDED_SECTION_SIZE]);
@@ -470,7 +470,7 @@ TEST(ComposeScriptSection, StandsBetweenTheHostBuildAndTheCallStack)
 TEST(ComposeScriptSection, TheLongestPartLeavesRoomForTheRestOfTheSection)
 {
     std::unique_ptr<CrashSnapshot> pSnap(new CrashSnapshot());
-    pSnap->host.build = GameBuild::V10_US;
+    pSnap->host.build = pSnap->host.site.watch.loadBuild = GameBuild::V10_US;
     PutSite(*pSnap, ORIGINAL_SITE_BYTES);
     pSnap->script = *TypicalScript();
     ActiveList& list = pSnap->script.active;

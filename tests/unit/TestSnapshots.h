@@ -64,7 +64,7 @@ inline std::unique_ptr<CrashSnapshot> PartSnapshot()
     strcpy(snap.host.szExeName, "gta_sa.exe");
     snap.detail.dwImageBase = 0x00400000;
     strcpy(snap.detail.szWindowsFolder, "C:\\Windows");
-    snap.host.build = GameBuild::V10_US;
+    snap.host.build = snap.host.site.watch.loadBuild = GameBuild::V10_US;
     PutOwnSite(snap);
     return pSnap;
 }
