@@ -90,17 +90,10 @@ void OwnSiteBytes(uint32_t dwHook, uint8_t* pbOut)
 
 SiteState JudgeSite(const SiteCode& code, TargetOwner owner, const OwnEntries& own)
 {
-    switch (code.form) {
-    case SiteForm::ORIGINAL:
+    if (code.form == SiteForm::ORIGINAL)
         return SiteState::ORIGINAL;
-    case SiteForm::UNKNOWN:
+    if (code.form == SiteForm::UNKNOWN)
         return SiteState::UNKNOWN;
-    case SiteForm::CALL_REL:
-    case SiteForm::JUMP_REL:
-    case SiteForm::PUSH_RET:
-    case SiteForm::MOV_EAX_CALL:
-        break;
-    }
     if (code.form == SiteForm::MOV_EAX_CALL && code.dwTarget == own.dwHook)
         return SiteState::OWN;
     if (code.dwTarget == ChainEntryFor(code, own))
