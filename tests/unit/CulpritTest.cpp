@@ -94,7 +94,25 @@ const CulpritTextCase g_textCases[] = {
       "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { s.dwEip = 0x00571B73; },
       "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "                  the fault is inside the game's CEntity::RegisterReference+0x3\r\n"
       "Advice:           remove the mods and scripts added last, one at a time\r\n" },
+    // 0x30000 into the table's largest gap, after the function at 0x00764F60.
+    { [](CrashSnapshot& s) { s.dwEip = 0x00794F60; },
+      "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "                  the fault is in an unnamed function after _rwD3D9VSGetRadiusInLocalSpace+0x30000 of the game\r\n"
+      "Advice:           remove the mods and scripts added last, one at a time\r\n" },
+    { [](CrashSnapshot& s) { s.dwEip = 0x00401234; },
+      "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "Advice:           remove the mods and scripts added last, one at a time\r\n" },
+    { [](CrashSnapshot& s) {
+          s.dwEip = 0x7B600100;
+          Frames(s, { 0x11000010 });
+          s.detail.exports.aNames[0] = { 0x11000010, 0x11000000, "InstallHooks" };
+          s.detail.exports.nNames = 1;
+      },
+      "Likely culprit:   plugins\\bar.dll (plugin): the first mod in the call stack,\r\n"
+      "                  which returns to it at 0x11000010, bar.dll!InstallHooks+0x10\r\n"
+      "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { s.host.bHaveExe = false; },
       "Likely culprit:   the executable, the game's own code: it often fails on bad data from a script or mod\r\n"
       "Advice:           remove the mods and scripts added last, one at a time\r\n" },
