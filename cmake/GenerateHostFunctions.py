@@ -9,9 +9,10 @@ The table (see host/HostFunctionTable.h):
   byte with the length of the start it shares with the name before it in its block (0 for a block's
   first), then the rest of the name and a zero byte;
 - the offset of each block in the names;
-- the near bound: the 99th percentile of the gaps between two starts, rounded up to 256 bytes. A
-  gap is an upper bound of a function's size, so 99 of 100 named functions end within it; an
-  address further than that from the start below it more likely lies in a function nobody named.
+- the near bound: the 99.9th percentile of the gaps between two starts, rounded up to 4 KiB. A
+  gap is an upper bound of a function's size, so 999 of 1000 named functions end within it, the
+  script command handlers (up to 0x2420 bytes) among them; an address further than that from the
+  start below it more likely lies in a function nobody named.
 Prints the figures of the table.
 """
 import csv
@@ -19,8 +20,8 @@ import sys
 
 IMAGE_BASE = 0x00400000
 BLOCK = 16
-BOUND_PERCENTILE = 99
-BOUND_GRAIN = 0x100
+BOUND_PER_MILLE = 999
+BOUND_GRAIN = 0x1000
 
 
 def read_rows(path):
@@ -42,7 +43,7 @@ def read_rows(path):
 
 def near_bound(rows):
     gaps = sorted(b - a for (a, _), (b, _) in zip(rows, rows[1:]))
-    gap = gaps[min(len(gaps) - 1, len(gaps) * BOUND_PERCENTILE // 100)]
+    gap = gaps[min(len(gaps) - 1, len(gaps) * BOUND_PER_MILLE // 1000)]
     return (gap + BOUND_GRAIN - 1) // BOUND_GRAIN * BOUND_GRAIN
 
 

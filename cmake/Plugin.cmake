@@ -25,6 +25,7 @@ add_library(scmcrash_plugin SHARED
     win/ThrowType.cpp
     win/AddressSpace.cpp
     win/HostCodeFile.cpp
+    win/ExportNames.cpp
     win/TakeCrashDetail.cpp
     win/LoaderLock.cpp
     win/Minidump.cpp

@@ -14,3 +14,4 @@ void DetailPatchedFault();
 void DetailSystemBelowPlugin();
 void DetailRegisters();
 void DetailMemory();
+void DetailHostFunctions();

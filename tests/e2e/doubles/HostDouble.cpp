@@ -71,6 +71,7 @@ const DoubleCase g_cases[] = {
     { "detail.system_below_plugin", DetailSystemBelowPlugin },
     { "detail.registers", DetailRegisters },
     { "detail.memory", DetailMemory },
+    { "detail.host_functions", DetailHostFunctions },
     { "nodump.plain_crash", NodumpPlainCrash },
     { "script.engine", ScriptEngine },
     { "script.corrupt", ScriptCorrupt },

@@ -135,6 +135,8 @@ std::vector<ExtendedChecks::Expectation> ExtendedChecks::DetailExpectations(cons
     const std::string sDllCulprit = "Likely culprit:   scmcrash_crash_dll.dll (other): ";
     const std::string sThrow = "  Code:           0xE06D7363, C++ exception (MSVC) that nothing caught";
     const uint32_t dwCrashInDllOffset = symbols.dwCrashInDll - dwDllBase;
+    // The crash DLL's exports, CrashInDll and SystemCallReturn, name its code addresses.
+    const std::string sCrashInDll = "scmcrash_crash_dll.dll!CrashInDll+0x0";
     // After the call rel32 that the hooked case writes over the game's code.
     const uint32_t dwCallFrom = symbols.dwHookedCode + 5;
     return {
@@ -154,23 +156,26 @@ std::vector<ExtendedChecks::Expectation> ExtendedChecks::DetailExpectations(cons
           { sDllCulprit + "the fault is in its code",
             Format("  0x%08X  frame: patched", dwCallFrom),
             Format("    0x%08X to 0x%08X differ from the file", symbols.dwHookedCode, symbols.dwHookedCode + 4),
-            Format("    call at 0x%08X to 0x%08X, scmcrash_crash_dll.dll+0x%X: a mod hooked this code",
-                   symbols.dwHookedCode, symbols.dwCrashInDll, dwCrashInDllOffset) },
+            Format("    call at 0x%08X to 0x%08X, scmcrash_crash_dll.dll+0x%X %s: a mod hooked this code",
+                   symbols.dwHookedCode, symbols.dwCrashInDll, dwCrashInDllOffset, sCrashInDll.c_str()) },
           {}, true },
         { "detail.patched_fault",
           { sDllCulprit + "it patched the game's code at the fault" },
           { Format("  0x%08X  fault address: patched", symbols.dwPatchedFault),
             Format("    0x%08X to 0x%08X differ from the file", symbols.dwPatchedCode, symbols.dwPatchedCode + 5),
-            Format("    jump through a pointer at 0x%08X to 0x%08X, scmcrash_crash_dll\\.dll\\+0x%X: a mod hooked this code",
+            Format("    jump through a pointer at 0x%08X to 0x%08X, scmcrash_crash_dll\\.dll\\+0x%X "
+                   "scmcrash_crash_dll\\.dll!CrashInDll\\+0x0: a mod hooked this code",
                    symbols.dwPatchedCode, symbols.dwCrashInDll, dwCrashInDllOffset) },
           false },
         { "detail.system_below_plugin",
           { "Likely culprit:   scmcrash_crash_dll.dll (other): the first mod in the call stack,",
-            Format("                  which returns to it at 0x%08X", symbols.dwSystemCallReturn),
+            Format("                  which returns to it at 0x%08X, scmcrash_crash_dll.dll!SystemCallReturn+0x0",
+                   symbols.dwSystemCallReturn),
             "Advice:           update or remove scmcrash_crash_dll.dll first, and send this file to its author" },
           {}, false },
         { "detail.registers",
-          { Format("  EAX:            0x%08X, scmcrash_crash_dll.dll+0x%X", symbols.dwCrashInDll, dwCrashInDllOffset),
+          { Format("  EAX:            0x%08X, scmcrash_crash_dll.dll+0x%X %s", symbols.dwCrashInDll, dwCrashInDllOffset,
+                   sCrashInDll.c_str()),
             "  EBX:            0x00401000, scmcrash_host_double.exe+0x1000",
             Format("  EDI:            0x%08X, scmcrash_crash_dll.dll+0x10", dwDllBase + 0x10),
             "  EFLAGS:         0x00010A02 (IF OF RF)",
@@ -181,6 +186,21 @@ std::vector<ExtendedChecks::Expectation> ExtendedChecks::DetailExpectations(cons
             "  ST7:            empty",
             "  MXCSR:          0x00003F80" },
           { "  x87:            control 037F, status 2800 \\(top 5\\), tag [0-9A-F]{4}" }, false },
+        // The names are the rows of host/data/host-functions.csv at or below each address:
+        // 0x004087E0 CStreaming::RequestModel, 0x0046A000 CTheScripts::Process, 0x00571B70
+        // CEntity::RegisterReference, and 0x00764F60 _rwD3D9VSGetRadiusInLocalSpace, the last row
+        // before the table's largest gap, far beyond the near bound of the table's function sizes.
+        { "detail.host_functions",
+          { sGameCulprit,
+            "                  the fault is inside the game's CStreaming::RequestModel+0x3",
+            "Fault address:    0x004087E3, scmcrash_host_double.exe+0x87E3 CStreaming::RequestModel+0x3",
+            "  0x00EFFEF0  0x0046A220  scmcrash_host_double.exe+0x6A220 CTheScripts::Process+0x220",
+            "  0x00EFFEF4  0x007C0005  scmcrash_host_double.exe+0x3C0005 in an unnamed function after "
+            "_rwD3D9VSGetRadiusInLocalSpace+0x5B0A5",
+            "  EBX:            0x00571B70, scmcrash_host_double.exe+0x171B70 CEntity::RegisterReference+0x0",
+            "  EIP:            0x004087E3, scmcrash_host_double.exe+0x87E3 CStreaming::RequestModel+0x3",
+            "  EIP in:         CStreaming::RequestModel+0x3" },
+          { "  0x004087E3  fault address: [a-z ]+, CStreaming::RequestModel\\+0x3" }, false },
     };
 }
 
@@ -211,16 +231,19 @@ bool ExtendedChecks::Load(const std::string& sHostDouble, const std::string& sCr
 
     m_expectations = {
         { "extended.dll_fault",
-          { Format("Fault address:    0x%08X, scmcrash_crash_dll.dll+0x%X", dll.dwImageBase + dwFault, dwFault),
-            Format("  0x00EFFDFC  0x%08X  scmcrash_host_double.exe+0x%X", HOST_CALL_RETURN,
-                   HOST_CALL_RETURN - host.dwImageBase),
+          { Format("Fault address:    0x%08X, scmcrash_crash_dll.dll+0x%X scmcrash_crash_dll.dll!CrashInDll+0x%X",
+                   dll.dwImageBase + dwFault, dwFault, dwCrashInstruction - detail.dwCrashInDll),
+            // In the game's table, 0x0047FA30 CRunningScript::ProcessCommands700To799.
+            Format("  0x00EFFDFC  0x%08X  scmcrash_host_double.exe+0x%X CRunningScript::ProcessCommands700To799+0x5D5",
+                   HOST_CALL_RETURN, HOST_CALL_RETURN - host.dwImageBase),
             Format("  0x%08X  0x%08X  other   scmcrash_crash_dll.dll", dll.dwImageBase, dll.dwImageSize) },
           {}, true },
         { "extended.private_memory", { "Fault address:    0x06000000, no module" }, {}, false },
         { "crash.script_parsing", { "Fault address:    0x00000000, no module" }, {}, false },
         { "crash.inexistent_opcode", { "Fault address:    0x0000FFFF, no module" }, {}, false },
         { "crash.camera",
-          { Format("Fault address:    0x00571B73, scmcrash_host_double.exe+0x%X", 0x00571B73 - host.dwImageBase),
+          { Format("Fault address:    0x00571B73, scmcrash_host_double.exe+0x%X CEntity::RegisterReference+0x3",
+                   0x00571B73 - host.dwImageBase),
             "  Executable:     scmcrash_host_double.exe",
             Format("  Image size:     0x%08X", host.dwImageSize),
             Format("  Time stamp:     0x%08X (%s UTC)", host.dwTimeStamp, UtcTime(host.dwTimeStamp).c_str()),
