@@ -29,6 +29,7 @@ add_library(scmcrash_plugin SHARED
     win/TakeCrashDetail.cpp
     win/LoaderLock.cpp
     win/Minidump.cpp
+    win/DebugSymbols.cpp
     win/CrashState.cpp
     win/CrashThread.cpp
     win/FaultGuard.cpp

@@ -22,8 +22,10 @@
 
 namespace {
 
-// After OK, the dump gets this long to finish, and the other module's filter the rest of the bound.
+// After OK, the dump gets this long to finish, the debug symbols after it a little more, and the
+// other module's filter the rest of the bound.
 constexpr DWORD DUMP_WAIT_MS = 5000;
+constexpr DWORD SYMBOLS_WAIT_MS = 1500;
 
 const LastCommandRecord* g_pLastCommand;  // the hook's record
 const CommandHistory* g_pHistory;         // the hook's ring
@@ -55,13 +57,13 @@ RegisterSet RegistersOf(const CONTEXT& context)
 }
 
 // ExitProcess lets other modules flush their logs; it waits for the loader lock, which the dump
-// writer holds while it writes, so an unfinished dump ends the process at once.
-[[noreturn]] void EndProcess(DWORD dwCode, bool bDumpDone)
+// writer and the symbol look-up hold while they work, so an unfinished one ends the process at once.
+[[noreturn]] void EndProcess(DWORD dwCode, bool bDumpDone, bool bSymbolsDone)
 {
-    if (!bDumpDone) {
+    if (!bDumpDone)
         DiscardMinidump();
+    if (!bDumpDone || !bSymbolsDone)
         TerminateProcess(GetCurrentProcess(), dwCode);
-    }
     ExitProcess(dwCode);
 }
 
@@ -97,11 +99,12 @@ SaveOutcome WriteReport()
     EXCEPTION_POINTERS* pExceptionInfo = g_crash.pExceptionInfo;
     ComposeBoxText(g_szBoxText, g_szErrorString, saved);
     JoinReportFileText(g_szFileText, sizeof g_szFileText, g_szErrorString, g_szExtendedSection);
-    SetCrashToDump(pExceptionInfo, g_crash.dwThreadId, g_szFileText);
+    SetCrashToDump(pExceptionInfo, g_crash.dwThreadId, g_szFileText, g_snapshot);
     ShowCrashBox(g_szBoxText);
     const bool bDumpDone = FinishDump(DUMP_WAIT_MS);
+    const bool bSymbolsDone = bDumpDone && FinishDebugSymbols(SYMBOLS_WAIT_MS);
     CallReplacedFilter(pExceptionInfo);
-    EndProcess(pExceptionInfo->ExceptionRecord->ExceptionCode, bDumpDone);
+    EndProcess(pExceptionInfo->ExceptionRecord->ExceptionCode, bDumpDone, bSymbolsDone);
 }
 
 [[noreturn]] void MakeReport()

@@ -46,12 +46,7 @@ char g_szNote[DUMP_NOTE_SIZE];
 
 MiniDumpWriteDumpFunction LoadDumpWriter()
 {
-    char szWriter[MAX_PATH + 16];
-    const UINT nFolder = GetSystemDirectoryA(szWriter, MAX_PATH);
-    if (nFolder == 0 || nFolder >= MAX_PATH)
-        return nullptr;
-    strcat(szWriter, DUMP_WRITER_FILE);
-    HMODULE hWriter = LoadLibraryA(szWriter);
+    HMODULE hWriter = LoadSystemDbghelp();
     if (hWriter == nullptr)
         return nullptr;
     return reinterpret_cast<MiniDumpWriteDumpFunction>(
@@ -213,6 +208,16 @@ void AppendDumpNote(const DumpOutcome& outcome, const char* szText)
 }
 
 } // namespace
+
+HMODULE LoadSystemDbghelp()
+{
+    char szWriter[MAX_PATH + 16];
+    const UINT nFolder = GetSystemDirectoryA(szWriter, MAX_PATH);
+    if (nFolder == 0 || nFolder >= MAX_PATH)
+        return nullptr;
+    strcat(szWriter, DUMP_WRITER_FILE);
+    return LoadLibraryA(szWriter);
+}
 
 void WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const char* szText)
 {

@@ -279,6 +279,23 @@ void DetailHostFunctions()
     Crash(Fault::WRITE_TO_NULL, regs);
 }
 
+// A fault in a function of a mod that ships its PDB, one that the mod does not export.
+void DetailPdbSymbols()
+{
+    constexpr uint32_t PDB_STEP = 0x31001010;   // the PDB DLL's base + 0x1010 (PdbDll.cpp)
+    LoadPlugin();
+    HMODULE hDll = LoadBesideThis("scmcrash_pdb_dll.dll");
+    FARPROC pStepAddress = hDll != nullptr ? GetProcAddress(hDll, "PdbStepAddress") : nullptr;
+    if (pStepAddress == nullptr)
+        SetupFailed("load the PDB DLL");
+    const uint32_t dwStep = Address(reinterpret_cast<void* (*)()>(reinterpret_cast<void (*)()>(pStepAddress))());
+    Check(dwStep == PDB_STEP, "the PDB DLL's function lies after its export", "0x" + Hex(dwStep));
+    PrepareDumpChecks();
+    CrashRegisters regs = FaultRegisters(PDB_STEP, 0x11111111);
+    regs.dwEcx = 0;
+    Crash(Fault::JUMP_ONLY, regs);
+}
+
 void DetailMemory()
 {
     LoadPlugin();

@@ -15,3 +15,4 @@ void DetailSystemBelowPlugin();
 void DetailRegisters();
 void DetailMemory();
 void DetailHostFunctions();
+void DetailPdbSymbols();

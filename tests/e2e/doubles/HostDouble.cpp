@@ -72,6 +72,7 @@ const DoubleCase g_cases[] = {
     { "detail.registers", DetailRegisters },
     { "detail.memory", DetailMemory },
     { "detail.host_functions", DetailHostFunctions },
+    { "detail.pdb_symbols", DetailPdbSymbols },
     { "nodump.plain_crash", NodumpPlainCrash },
     { "script.engine", ScriptEngine },
     { "script.corrupt", ScriptCorrupt },

@@ -340,15 +340,20 @@ void PrepareDumpChecks()
     fclose(pStale);
 }
 
-uint32_t LoadCrashDll()
+HMODULE LoadBesideThis(const char* szFile)
 {
     char szPath[MAX_PATH];
     const DWORD dwLength = GetModuleFileNameA(nullptr, szPath, sizeof szPath);
     char* pszName = dwLength != 0 && dwLength < sizeof szPath ? strrchr(szPath, '\\') : nullptr;
-    if (pszName == nullptr || strlen(szPath) + 24 > sizeof szPath)
+    if (pszName == nullptr || strlen(szPath) + strlen(szFile) + 2 > sizeof szPath)
         SetupFailed("find this program's folder");
-    strcpy(pszName + 1, "scmcrash_crash_dll.dll");
-    HMODULE hDll = LoadLibraryA(szPath);
+    strcpy(pszName + 1, szFile);
+    return LoadLibraryA(szPath);
+}
+
+uint32_t LoadCrashDll()
+{
+    HMODULE hDll = LoadBesideThis("scmcrash_crash_dll.dll");
     FARPROC pCrash = hDll != nullptr ? GetProcAddress(hDll, "CrashInDll") : nullptr;
     if (pCrash == nullptr)
         SetupFailed("load the crash DLL");

@@ -87,3 +87,6 @@ void PrepareDumpChecks();
 // Loads the second DLL of the tests from this program's folder, at its preferred base; returns the
 // address of its function CrashInDll.
 uint32_t LoadCrashDll();
+
+// Loads a DLL from this program's folder; nullptr when it cannot be loaded.
+HMODULE LoadBesideThis(const char* szFile);

@@ -201,6 +201,16 @@ std::vector<ExtendedChecks::Expectation> ExtendedChecks::DetailExpectations(cons
             "  EIP:            0x004087E3, scmcrash_host_double.exe+0x87E3 CStreaming::RequestModel+0x3",
             "  EIP in:         CStreaming::RequestModel+0x3" },
           { "  0x004087E3  fault address: [a-z ]+, CStreaming::RequestModel\\+0x3" }, false },
+        // PdbStep lies 16 bytes after the PDB DLL's one export (PdbDll.cpp) and is not exported: the
+        // exports give the export's name, only the PDB beside the DLL names the function, and its
+        // store at line 11.
+        { "detail.pdb_symbols",
+          { "Likely culprit:   scmcrash_pdb_dll.dll (other): the fault is in its code",
+            "Fault address:    0x31001010, scmcrash_pdb_dll.dll+0x1010 scmcrash_pdb_dll.dll!PdbStepAddress+0x10" },
+          { "Debug symbols \\(from the PDBs that modules ship, looked up once the report was saved\\)",
+            "  PDB:            scmcrash_pdb_dll\\.dll, .*\\\\scmcrash_pdb_dll\\.pdb",
+            "  Fault address:  0x31001010, scmcrash_pdb_dll\\.dll!.*::PdbStep\\+0x0, .*PdbDll\\.cpp:11" },
+          false },
     };
 }
 
