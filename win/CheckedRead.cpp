@@ -32,3 +32,15 @@ size_t CopyReadable(uint32_t dwAddress, void* pDest, size_t nBytes)
     }
     return nDone;
 }
+
+bool ReadImageDirectory(uint32_t dwBase, size_t nIndex, IMAGE_DATA_DIRECTORY& directory)
+{
+    IMAGE_DOS_HEADER dos;
+    IMAGE_NT_HEADERS32 nt;
+    if (!ReadStruct(dwBase, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE ||
+        !ReadStruct(dwBase + static_cast<uint32_t>(dos.e_lfanew), nt) || nt.Signature != IMAGE_NT_SIGNATURE ||
+        nt.OptionalHeader.NumberOfRvaAndSizes <= nIndex)
+        return false;
+    directory = nt.OptionalHeader.DataDirectory[nIndex];
+    return directory.VirtualAddress != 0;
+}

@@ -26,3 +26,7 @@ bool ReadStruct(uint32_t dwAddress, T& value)
 {
     return CopyReadable(dwAddress, &value, sizeof value) == sizeof value;
 }
+
+// The data directory nIndex of the image at dwBase, from its headers; false when they cannot be read,
+// are no PE image's, or the directory is absent.
+bool ReadImageDirectory(uint32_t dwBase, size_t nIndex, IMAGE_DATA_DIRECTORY& directory);

@@ -5,6 +5,7 @@
 #include <dbghelp.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 
 #include "core/ModuleKinds.h"
@@ -75,15 +76,11 @@ bool LoadSymbolLibrary(SymbolLibrary& library)
 // The PDB's path from the module's CodeView record in its debug directory, as the linker wrote it.
 bool PdbNameOf(uint32_t dwBase, char* pszPdb, size_t nSize)
 {
-    IMAGE_DOS_HEADER dos;
-    IMAGE_NT_HEADERS32 nt;
-    if (!ReadStruct(dwBase, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE ||
-        !ReadStruct(dwBase + static_cast<uint32_t>(dos.e_lfanew), nt) || nt.Signature != IMAGE_NT_SIGNATURE ||
-        nt.OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_DEBUG)
+    IMAGE_DATA_DIRECTORY directory;
+    if (!ReadImageDirectory(dwBase, IMAGE_DIRECTORY_ENTRY_DEBUG, directory))
         return false;
-    const IMAGE_DATA_DIRECTORY& directory = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DEBUG];
     const size_t nEntries = directory.Size / sizeof(IMAGE_DEBUG_DIRECTORY);
-    for (size_t i = 0; i < nEntries && i < MAX_DEBUG_ENTRIES && directory.VirtualAddress != 0; ++i) {
+    for (size_t i = 0; i < nEntries && i < MAX_DEBUG_ENTRIES; ++i) {
         IMAGE_DEBUG_DIRECTORY entry;
         uint32_t dwSignature;
         if (!ReadStruct(dwBase + directory.VirtualAddress + static_cast<uint32_t>(i * sizeof entry), entry) ||
@@ -232,21 +229,6 @@ void LookUp(const SymbolLibrary& library, const CrashSnapshot& snap, size_t nPdb
     library.pCleanup(hProcess);
 }
 
-// Appended only to the file that holds this crash's text, as the dump's note is.
-void AppendToFile(const char* szText)
-{
-    HANDLE hFile = CreateFileW(ReportFilePath(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return;
-    DWORD dwHigh = 0;
-    const DWORD dwSize = GetFileSize(hFile, &dwHigh);
-    DWORD dwWritten;
-    if (dwHigh == 0 && dwSize != INVALID_FILE_SIZE && dwSize >= strlen(szText))
-        WriteFile(hFile, g_szText, static_cast<DWORD>(strlen(g_szText)), &dwWritten, nullptr);
-    CloseHandle(hFile);
-}
-
 } // namespace
 
 void AppendDebugSymbols(const CrashSnapshot& snap, const char* szText)
@@ -266,5 +248,6 @@ void AppendDebugSymbols(const CrashSnapshot& snap, const char* szText)
             Append("  Not looked up:  dbghelp.dll could not be loaded\r\n");
         LeaveCriticalSection(pLoaderLock);
     }
-    AppendToFile(szText);
+    // Only to the file of this crash's text, after the dump's note.
+    AppendToSavedReport(g_szText, strlen(szText), SIZE_MAX);
 }

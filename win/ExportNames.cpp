@@ -26,15 +26,9 @@ struct ExportTable {
 
 bool ReadExportTable(uint32_t dwBase, ExportTable& table)
 {
-    IMAGE_DOS_HEADER dos;
-    IMAGE_NT_HEADERS32 nt;
-    if (!ReadStruct(dwBase, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE ||
-        !ReadStruct(dwBase + static_cast<uint32_t>(dos.e_lfanew), nt) || nt.Signature != IMAGE_NT_SIGNATURE ||
-        nt.OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_EXPORT)
-        return false;
     table.dwBase = dwBase;
-    table.directory = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    return table.directory.VirtualAddress != 0 && ReadStruct(dwBase + table.directory.VirtualAddress, table.exports);
+    return ReadImageDirectory(dwBase, IMAGE_DIRECTORY_ENTRY_EXPORT, table.directory) &&
+           ReadStruct(dwBase + table.directory.VirtualAddress, table.exports);
 }
 
 // The index in the table of functions of the greatest function at or below dwRva; forwarders (their

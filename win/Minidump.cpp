@@ -189,24 +189,6 @@ DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, 
     return outcome;
 }
 
-// The note goes only to a file that holds this crash's text and nothing more: not to an older
-// report that could not be replaced, nor twice.
-void AppendDumpNote(const DumpOutcome& outcome, const char* szText)
-{
-    HANDLE hFile = CreateFileW(ReportFilePath(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return;
-    DWORD dwHigh = 0;
-    const DWORD dwSize = GetFileSize(hFile, &dwHigh);
-    if (dwHigh == 0 && dwSize == strlen(szText)) {
-        ComposeDumpNote(g_szNote, sizeof g_szNote, outcome);
-        DWORD dwWritten;
-        WriteFile(hFile, g_szNote, static_cast<DWORD>(strlen(g_szNote)), &dwWritten, nullptr);
-    }
-    CloseHandle(hFile);
-}
-
 } // namespace
 
 HMODULE LoadSystemDbghelp()
@@ -228,7 +210,9 @@ void WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const c
         outcome = WriteDumpFile(pExceptionInfo, dwThreadId, szText);
         LeaveCriticalSection(pLoaderLock);
     }
-    AppendDumpNote(outcome, szText);
+    // The note goes only to the file that holds this crash's text and nothing more.
+    ComposeDumpNote(g_szNote, sizeof g_szNote, outcome);
+    AppendToSavedReport(g_szNote, strlen(szText), strlen(szText));
 }
 
 void DiscardMinidump()
