@@ -6,6 +6,8 @@
 #include "core/ModuleKinds.h"
 #include "core/Modules.h"
 #include "core/PatchedCode.h"
+#include "core/ScriptLocation.h"
+#include "core/TextFormat.h"
 
 namespace {
 
@@ -13,6 +15,43 @@ const ModuleEntry* CandidateAt(const CrashSnapshot& snap, uint32_t dwAddress)
 {
     const ModuleEntry* pModule = FindModule(snap.aModules, snap.nModules, dwAddress);
     return pModule != nullptr && IsCandidate(KindOf(*pModule, snap)) ? pModule : nullptr;
+}
+
+bool InCommandRoutine(uint32_t dwAddress)
+{
+    return dwAddress - SCRIPT_PROCESS < SCRIPT_PROCESS_END - SCRIPT_PROCESS;
+}
+
+// The last command, with its thread and place; nothing for another build, whose addresses mean
+// something else.
+void ComposeScriptCommand(TextSink& sink, const CrashSnapshot& snap, const CommandAtCrash& command)
+{
+    if (snap.host.site.state != SiteState::ORIGINAL)
+        return;
+    const ScriptSnapshot& script = snap.script;
+    if (script.nHistory == 0) {
+        Line(sink, "Script command:   none ran through the hook before the crash");
+        return;
+    }
+    const HistoryLine& last = script.aHistory[script.nHistory - 1];
+    char szName[THREAD_NAME_LENGTH + 3], szWhere[LINE_SIZE / 4];
+    if (last.name.bRead)
+        QuotedName(szName, sizeof szName, last.name.szName, THREAD_NAME_LENGTH);
+    else
+        FormatText(szName, sizeof szName, "?");
+    ScriptLocationText(szWhere, sizeof szWhere, last.entry.dwInstruction, script.memory);
+    if (command.bInCommand) {
+        Line(sink, "Script command:   the crash came while the game ran the last one: %04X of thread %s at %s",
+             last.entry.dwOpcode, szName, szWhere);
+        char szFunction[LINE_SIZE / 4];
+        FunctionText(szFunction, sizeof szFunction, snap, command.dwAddress);
+        Line(sink, "                  (%s 0x%08X lies in the game's %s%sthe routine that runs a thread's commands)",
+             command.bAtFault ? "the fault address" : "the return address", command.dwAddress, szFunction,
+             szFunction[0] != '\0' ? ", " : "");
+    } else {
+        Line(sink, "Script command:   the crash came from elsewhere in the game, after the last one: %04X of thread %s at %s",
+             last.entry.dwOpcode, szName, szWhere);
+    }
 }
 
 } // namespace
@@ -33,12 +72,23 @@ Culprit ChooseCulprit(const CrashSnapshot& snap)
              snap.host.bHaveExe ? FindModule(snap.aModules, snap.nModules, snap.detail.dwImageBase) : nullptr, 0 };
 }
 
+CommandAtCrash FindCommandAtCrash(const CrashSnapshot& snap)
+{
+    if (InCommandRoutine(snap.dwEip))
+        return { true, true, snap.dwEip };
+    for (size_t i = 0; i < snap.nFrames; ++i)
+        if (InCommandRoutine(snap.aFrames[i].dwValue))
+            return { true, false, snap.aFrames[i].dwValue };
+    return { false, false, 0 };
+}
+
 void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap)
 {
     // In the order of CulpritReason.
     static const char* const s_aszReasons[] = { "the fault is in its code", "it patched the game's code at the fault",
                                                 "the first mod in the call stack" };
     const Culprit culprit = ChooseCulprit(snap);
+    const CommandAtCrash command = FindCommandAtCrash(snap);
     char szFunction[LINE_SIZE / 2];
     if (culprit.reason == CulpritReason::HOST) {
         Line(sink, "Likely culprit:   %s, the game's own code: it often fails on bad data from a script or mod",
@@ -48,7 +98,12 @@ void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap)
             Line(sink, "                  the fault is %s of the game", szFunction);
         else if (szFunction[0] != '\0')
             Line(sink, "                  the fault is inside the game's %s", szFunction);
-        Line(sink, "Advice:           remove the mods and scripts added last, one at a time");
+        ComposeScriptCommand(sink, snap, command);
+        if (command.bInCommand && snap.host.site.state == SiteState::ORIGINAL && snap.script.nHistory > 0)
+            Line(sink, "Advice:           check that command's parameters in the script first, then remove the mods and "
+                       "scripts added last, one at a time");
+        else
+            Line(sink, "Advice:           remove the mods and scripts added last, one at a time");
         return;
     }
     const char* szName = culprit.pModule->szName;
@@ -59,5 +114,6 @@ void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap)
         Line(sink, "                  which returns to it at 0x%08X%s%s", culprit.dwFrame, szFunction[0] != '\0' ? ", " : "",
              szFunction);
     }
+    ComposeScriptCommand(sink, snap, command);
     Line(sink, "Advice:           update or remove %s first, and send this file to its author", szName);
 }

@@ -21,4 +21,14 @@ struct Culprit {
 
 Culprit ChooseCulprit(const CrashSnapshot& snap);
 
+// Whether the game was running the last script command at the crash: the fault address, or a likely
+// return address on the stack, lies in the game's routine that runs a thread's commands.
+struct CommandAtCrash {
+    bool     bInCommand;
+    bool     bAtFault;    // the fault address itself lies there, not only a return address
+    uint32_t dwAddress;   // the address that lies there
+};
+
+CommandAtCrash FindCommandAtCrash(const CrashSnapshot& snap);
+
 void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap);

@@ -1,14 +1,16 @@
 #include "core/ScriptSection.h"
 
 #include <cstdarg>
+#include <cstring>
 
 #include "core/ScriptLocation.h"
 #include "core/TextFormat.h"
+#include "core/ThreadKind.h"
 
 namespace {
 
 constexpr size_t LINE_SIZE = 256;
-constexpr size_t FIELD_SIZE = 48;   // a location, a name or a number, formatted on its own
+constexpr size_t FIELD_SIZE = 80;   // a location, a name or a number, formatted on its own
 
 __attribute__((format(printf, 2, 3))) void Emit(const LineOut& out, const char* szFormat, ...)
 {
@@ -20,22 +22,10 @@ __attribute__((format(printf, 2, 3))) void Emit(const LineOut& out, const char* 
     out.pfnLine(out.pContext, szLine);
 }
 
-// A name between quotes, with bytes that are not printable ASCII as '?': a line break in a corrupt
-// name must not break the section's lines.
-void QuotedName(char* pszBuf, size_t nSize, const char* szName)
-{
-    char szClean[THREAD_NAME_LENGTH + 1];
-    size_t n = 0;
-    for (; n < THREAD_NAME_LENGTH && szName[n] != '\0'; ++n)
-        szClean[n] = szName[n] >= 0x20 && szName[n] < 0x7F ? szName[n] : '?';
-    szClean[n] = '\0';
-    FormatText(pszBuf, nSize, "'%s'", szClean);
-}
-
 void NameText(char* pszBuf, size_t nSize, const ThreadName& name)
 {
     if (name.bRead)
-        QuotedName(pszBuf, nSize, name.szName);
+        QuotedName(pszBuf, nSize, name.szName, THREAD_NAME_LENGTH);
     else
         FormatText(pszBuf, nSize, "(unreadable)");
 }
@@ -55,13 +45,13 @@ void ComposeHistory(const ScriptSnapshot& script, const LineOut& out)
         const HistoryLine& line = script.aHistory[i];
         char szName[FIELD_SIZE], szWhere[FIELD_SIZE];
         NameText(szName, sizeof szName, line.name);
-        ScriptLocationText(szWhere, sizeof szWhere, line.entry.dwInstruction);
+        ScriptLocationText(szWhere, sizeof szWhere, line.entry.dwInstruction, script.memory);
         Emit(out, "  0x%08X  %-12s  0x%08X   %04X    %s", line.entry.dwThread, szName, line.entry.dwInstruction,
              line.entry.dwOpcode, szWhere);
     }
 }
 
-void ComposeGosubStack(const ScriptThread& thread, const LineOut& out)
+void ComposeGosubStack(const ScriptThread& thread, const ScriptMemory& memory, const LineOut& out)
 {
     char szWhere[FIELD_SIZE];
     const unsigned nDepth = thread.wGosubDepth;
@@ -78,7 +68,7 @@ void ComposeGosubStack(const ScriptThread& thread, const LineOut& out)
     const unsigned nShown = nDepth > GOSUB_SLOTS ? static_cast<unsigned>(GOSUB_SLOTS) : nDepth;
     for (unsigned nLevel = nShown; nLevel > 0; --nLevel) {
         const uint32_t dwReturn = thread.adwGosubReturns[nLevel - 1];
-        ScriptLocationText(szWhere, sizeof szWhere, dwReturn);
+        ScriptLocationText(szWhere, sizeof szWhere, dwReturn, memory);
         Emit(out, "    %u: returns to 0x%08X, %s", nLevel, dwReturn, szWhere);
     }
 }
@@ -88,6 +78,110 @@ void VariableLine(const LineOut& out, const char* szName, uint32_t dwBits)
     char szFloat[FIELD_SIZE];
     FormatSingle(szFloat, sizeof szFloat, dwBits);
     Emit(out, "  %-8s  0x%08X  %11d  %s", szName, dwBits, static_cast<int32_t>(dwBits), szFloat);
+}
+
+void ComposeKind(const ScriptSnapshot& script, const LineOut& out)
+{
+    const ScriptThread& thread = script.lastThread;
+    size_t nStreamed;
+    const ThreadKind kind = ThreadKindOf(script.dwLastThread, thread, script.memory, nStreamed);
+    switch (kind) {
+    case ThreadKind::MAIN_SCRIPT:
+        Emit(out, "  Kind:           main.scm: its script start is 0, so its offsets count from the file's start");
+        break;
+    case ThreadKind::MISSION:
+        Emit(out, "  Kind:           mission: a thread of the loaded mission, whose offsets count from the mission's start");
+        break;
+    case ThreadKind::STREAMED: {
+        const StreamedScript& streamed = script.memory.aStreamed[nStreamed];
+        char szName[FIELD_SIZE];
+        QuotedName(szName, sizeof szName, streamed.szName, STREAMED_NAME_LENGTH);
+        Emit(out, "  Kind:           script.img %s: a streamed script, %d bytes at 0x%08X, whose offsets count from its start",
+             szName, streamed.nSize, streamed.pMemory);
+        break;
+    }
+    case ThreadKind::EXTENDER:
+        Emit(out, "  Kind:           a script extender's, by the look of it: its record lies outside the game's thread array%s",
+             thread.bExternal != 0 ? " (its external flag is set, but it starts at no loaded streamed script)" : "");
+        break;
+    case ThreadKind::OFF_BOUNDARY:
+        Emit(out, "  Kind:           corrupt: the record lies in the game's thread array, but not at a record's start");
+        break;
+    case ThreadKind::BAD_START:
+        Emit(out, "  Kind:           corrupt: a record of the game's thread array that starts %s",
+             thread.bExternal != 0 ? "at no loaded streamed script, though its external flag is set"
+                                   : "neither at 0 (main.scm), at the mission block nor at a streamed script");
+        break;
+    }
+    const RecordPlace place = RecordPlaceOf(script.dwLastThread);
+    if (!place.bInArray)
+        Emit(out, "  Record:         outside the game's thread array (0x%08X to 0x%08X)", SCRIPT_THREADS_BEGIN,
+             SCRIPT_THREADS_END);
+    else if (place.dwIntoRecord != 0)
+        Emit(out, "  Record:         in the game's thread array, 0x%X bytes into record %u", place.dwIntoRecord, place.dwIndex);
+    else
+        Emit(out, "  Record:         index %u of the game's thread array (%u records)", place.dwIndex,
+             static_cast<unsigned>(SCRIPT_THREAD_COUNT));
+}
+
+const char* AndOrText(uint16_t wState)
+{
+    if (wState == 0)
+        return "none";
+    if (wState >= 1 && wState <= 8)
+        return "an AND in progress";
+    if (wState >= 21 && wState <= 28)
+        return "an OR in progress";
+    return "corrupt";
+}
+
+const char* YesNo(uint8_t bFlag)
+{
+    return bFlag != 0 ? "yes" : "no";
+}
+
+void ComposeState(const ScriptSnapshot& script, const LineOut& out)
+{
+    const ScriptThread& thread = script.lastThread;
+    Emit(out, "  Condition:      last result %s; AND/OR state %u (%s); NOT flag %s",
+         thread.bConditionResult != 0 ? "true" : "false", thread.wAndOrState, AndOrText(thread.wAndOrState),
+         thread.bNotFlag != 0 ? "set" : "clear");
+    Emit(out, "  External:       %s (type %d)", YesNo(thread.bExternal), thread.nExternalType);
+    Emit(out, "  Mission:        %s; mission clean-up %s; death/arrest check %s", YesNo(thread.bMission),
+         YesNo(thread.bMissionCleanup), YesNo(thread.bDeathArrestCheck));
+    if (script.bHaveMissionRunning)
+        Emit(out, "  Game:           a mission is running: %s", YesNo(script.bMissionRunning));
+    else
+        Emit(out, "  Game:           whether a mission is running could not be read (0x%08X)", MISSION_RUNNING);
+    Emit(out, "  Wake-up time:   %u ms of game time", thread.dwWakeUpTime);
+}
+
+// A mission's thread works on the mission's array; every other thread on its record's own slots.
+void ComposeVariables(const ScriptSnapshot& script, const LineOut& out)
+{
+    const ScriptThread& thread = script.lastThread;
+    uint32_t adwValues[LOCAL_VARIABLES + SCRIPT_TIMERS];
+    if (thread.bMission != 0 && script.bHaveMissionLocals) {
+        Emit(out, "  Variables:      from the mission's array at 0x%08X, where the game keeps a mission's (its record's copy is stale)",
+             MISSION_LOCALS);
+        memcpy(adwValues, script.adwMissionLocals, sizeof adwValues);
+    } else {
+        if (thread.bMission != 0)
+            Emit(out, "  Variables:      from its record, which may be stale: the mission's array at 0x%08X could not be read",
+                 MISSION_LOCALS);
+        else
+            Emit(out, "  Variables:      from its record");
+        memcpy(adwValues, thread.adwLocals, sizeof thread.adwLocals);
+        memcpy(adwValues + LOCAL_VARIABLES, thread.adwTimers, sizeof thread.adwTimers);
+    }
+    Emit(out, "  Variable  Bits              Int32  Float");
+    for (size_t i = 0; i < LOCAL_VARIABLES; ++i) {
+        char szVariable[FIELD_SIZE];
+        FormatText(szVariable, sizeof szVariable, "%u@", static_cast<unsigned>(i));
+        VariableLine(out, szVariable, adwValues[i]);
+    }
+    VariableLine(out, "TIMERA", adwValues[LOCAL_VARIABLES]);
+    VariableLine(out, "TIMERB", adwValues[LOCAL_VARIABLES + 1]);
 }
 
 void ComposeLastThread(const ScriptSnapshot& script, const LineOut& out)
@@ -103,39 +197,28 @@ void ComposeLastThread(const ScriptSnapshot& script, const LineOut& out)
     }
     const ScriptThread& thread = script.lastThread;
     char szName[FIELD_SIZE], szWhere[FIELD_SIZE];
-    QuotedName(szName, sizeof szName, thread.szName);
+    QuotedName(szName, sizeof szName, thread.szName, THREAD_NAME_LENGTH);
     Emit(out, "Thread of the last command: %s (0x%08X)", szName, script.dwLastThread);
+    ComposeKind(script, out);
     if (script.nHistory > 0) {
         const HistoryEntry& last = script.aHistory[script.nHistory - 1].entry;
-        ScriptLocationText(szWhere, sizeof szWhere, last.dwInstruction);
+        ScriptLocationText(szWhere, sizeof szWhere, last.dwInstruction, script.memory);
         Emit(out, "  Last command:   %04X at 0x%08X, %s", last.dwOpcode, last.dwInstruction, szWhere);
     }
-    ScriptLocationText(szWhere, sizeof szWhere, thread.dwInstructionAddress);
-    Emit(out, "  Instruction:    0x%08X, %s (where the thread stood at the crash)", thread.dwInstructionAddress,
-         szWhere);
-    ScriptLocationText(szWhere, sizeof szWhere, thread.dwBaseInstructionAddress);
-    Emit(out, "  Script start:   0x%08X, %s", thread.dwBaseInstructionAddress, szWhere);
-    ComposeGosubStack(thread, out);
-    Emit(out, "  Mission:        %s", thread.bMission != 0 ? "yes" : "no");
-    Emit(out, "  Wake-up time:   %u ms of game time", thread.dwWakeUpTime);
-    Emit(out, "  Variable  Bits              Int32  Float");
-    for (size_t i = 0; i < LOCAL_VARIABLES; ++i) {
-        char szVariable[FIELD_SIZE];
-        FormatText(szVariable, sizeof szVariable, "%u@", static_cast<unsigned>(i));
-        VariableLine(out, szVariable, thread.adwLocals[i]);
+    ScriptLocationText(szWhere, sizeof szWhere, thread.dwInstructionAddress, script.memory);
+    Emit(out, "  Instruction:    0x%08X, %s, where the thread stood at the crash", thread.dwInstructionAddress, szWhere);
+    if (thread.dwBaseInstructionAddress == 0) {
+        Emit(out, "  Script start:   0x00000000: none, as for every thread of main.scm");
+    } else {
+        ScriptLocationText(szWhere, sizeof szWhere, thread.dwBaseInstructionAddress, script.memory);
+        Emit(out, "  Script start:   0x%08X, %s", thread.dwBaseInstructionAddress, szWhere);
     }
-    VariableLine(out, "TIMERA", thread.adwTimers[0]);
-    VariableLine(out, "TIMERB", thread.adwTimers[1]);
+    ComposeGosubStack(thread, script.memory, out);
+    ComposeState(script, out);
+    ComposeVariables(script, out);
 }
 
-// The whole record lies in the area that holds the main script's threads.
-bool InThreadArea(uint32_t dwRecord)
-{
-    const uint32_t dwOffset = dwRecord - SCRIPT_THREADS_BEGIN;
-    return dwOffset <= SCRIPT_THREADS_END - SCRIPT_THREADS_BEGIN - sizeof(ScriptThread);
-}
-
-void ComposeActiveList(const ActiveList& list, const LineOut& out)
+void ComposeActiveList(const ActiveList& list, const ScriptMemory& memory, const LineOut& out)
 {
     Emit(out, "%s", "");
     if (list.end == ActiveListEnd::NOT_READ) {
@@ -148,16 +231,16 @@ void ComposeActiveList(const ActiveList& list, const LineOut& out)
     }
     Emit(out, "Running scripts (%u, in the order of the list at 0x%08X)", static_cast<unsigned>(list.nThreads),
          ACTIVE_SCRIPTS);
-    Emit(out, "  Record      Name          Instruction  Location                  Record in          Mission  Wake-up (ms)");
+    Emit(out, "  Record      Name          Instruction  Kind             Wake-up (ms)  Location");
     for (size_t i = 0; i < list.nThreads; ++i) {
         const ActiveThread& thread = list.aThreads[i];
         char szName[FIELD_SIZE], szWhere[FIELD_SIZE];
-        QuotedName(szName, sizeof szName, thread.record.szName);
-        ScriptLocationText(szWhere, sizeof szWhere, thread.record.dwInstructionAddress);
-        Emit(out, "  0x%08X  %-12s  0x%08X   %-24s  %-17s  %-7s  %u", thread.dwAddress, szName,
-             thread.record.dwInstructionAddress, szWhere,
-             InThreadArea(thread.dwAddress) ? "the thread area" : "script extender", thread.record.bMission != 0 ? "yes" : "no",
-             thread.record.dwWakeUpTime);
+        QuotedName(szName, sizeof szName, thread.record.szName, THREAD_NAME_LENGTH);
+        ScriptLocationText(szWhere, sizeof szWhere, thread.record.dwInstructionAddress, memory);
+        size_t nStreamed;
+        const ThreadKind kind = ThreadKindOf(thread.dwAddress, thread.record, memory, nStreamed);
+        Emit(out, "  0x%08X  %-12s  0x%08X   %-15s  %-12u  %s", thread.dwAddress, szName, thread.record.dwInstructionAddress,
+             ThreadKindWord(kind), thread.record.dwWakeUpTime, szWhere);
     }
     switch (list.end) {
     case ActiveListEnd::UNREADABLE:
@@ -192,8 +275,9 @@ void ComposeScriptSection(const ScriptSnapshot& script, SiteState site, const Li
         Emit(out, "Script engine: skipped: the script site was not patched, so the host may not be the expected build and no command was recorded");
         return;
     }
-    Emit(out, "Script engine (main.scm+offset: the offset in main.scm; mission+offset: from the loaded mission's start)");
+    Emit(out, "Script engine (offsets in hex and in decimal, as the script editor shows them; main.scm+: from the file's start; "
+              "mission+: from the mission's start, jumps negated; script.img 'name'+: from its start)");
     ComposeHistory(script, out);
     ComposeLastThread(script, out);
-    ComposeActiveList(script.active, out);
+    ComposeActiveList(script.active, script.memory, out);
 }

@@ -7,6 +7,7 @@
 
 #include "core/ActiveList.h"
 #include "core/CommandHistory.h"
+#include "core/ScriptLocation.h"
 #include "host/HostContract.h"
 
 // A thread's name as read at the crash: the 8 bytes of its record, terminated.
@@ -29,4 +30,10 @@ struct ScriptSnapshot {
     ScriptThread lastThread;
 
     ActiveList   active;
+
+    ScriptMemory memory;                // where main.scm's main part ends, and the streamed scripts
+    bool         bHaveMissionLocals;    // MISSION_LOCALS could be read
+    uint32_t     adwMissionLocals[LOCAL_VARIABLES + SCRIPT_TIMERS];   // 0@..31@, TIMERA, TIMERB
+    bool         bHaveMissionRunning;   // MISSION_RUNNING could be read
+    uint8_t      bMissionRunning;
 };

@@ -4,8 +4,10 @@
 // the target aborts at the first broken promise.
 //
 // Input, little-endian, zero-padded when short: the site's state (1 byte, modulo 3), the first link
-// and the last command's thread (4 bytes each), the ring (CommandHistory's bytes), then records of
-// 4 address bytes and 0xE0 record bytes each.
+// and the last command's thread (4 bytes each), the ring (CommandHistory's bytes), the game's tables
+// (a byte of which-could-be-read bits, main.scm's loaded size, the first STREAMED_INPUT entries of
+// the streamed scripts, the mission's 34 locals and its running flag), then records of 4 address
+// bytes and 0xE0 record bytes each.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +20,10 @@
 namespace {
 
 constexpr size_t MAX_RECORDS = 8;
-constexpr size_t HEAD_SIZE = 1 + 4 + 4 + sizeof(CommandHistory);
+constexpr size_t STREAMED_INPUT = 4;   // the rest of the table stays empty: the input's length is bounded
+constexpr size_t TABLES_SIZE = 1 + 4 + STREAMED_INPUT * sizeof(StreamedScript) + 4 * (LOCAL_VARIABLES + SCRIPT_TIMERS) + 1;
+constexpr size_t TABLES_AT = 1 + 4 + 4 + sizeof(CommandHistory);
+constexpr size_t HEAD_SIZE = TABLES_AT + TABLES_SIZE;
 constexpr size_t RECORD_INPUT_SIZE = 4 + sizeof(ScriptThread);
 constexpr size_t LONGEST_LINE = 200;   // ScriptSection.h
 
@@ -106,6 +111,37 @@ void CheckHistory(const CommandHistory& ring, const ScriptSnapshot& script)
     }
 }
 
+// The game's tables as the crash-time code reads them; bools from bits, as a read succeeds or not.
+void TakeTables(const uint8_t* pInput, ScriptSnapshot& script)
+{
+    const uint8_t bRead = pInput[0];
+    size_t nAt = 1;
+    script.memory.bHaveMainSize = (bRead & 1) != 0;
+    memcpy(&script.memory.dwMainSize, pInput + nAt, 4);
+    nAt += 4;
+    script.memory.bHaveStreamed = (bRead & 2) != 0;
+    memcpy(script.memory.aStreamed, pInput + nAt, STREAMED_INPUT * sizeof(StreamedScript));
+    nAt += STREAMED_INPUT * sizeof(StreamedScript);
+    script.bHaveMissionLocals = (bRead & 4) != 0;
+    memcpy(script.adwMissionLocals, pInput + nAt, sizeof script.adwMissionLocals);
+    nAt += sizeof script.adwMissionLocals;
+    script.bHaveMissionRunning = (bRead & 8) != 0;
+    script.bMissionRunning = pInput[nAt];
+}
+
+// A mission's thread shows the mission's array when it could be read, every other thread its record.
+void CheckVariables(const std::vector<std::string>& lines, const ScriptSnapshot& script, SiteState site)
+{
+    if (site != SiteState::ORIGINAL || script.dwLastThread == 0 || !script.bHaveLastThread)
+        return;
+    const bool bFromArray = script.lastThread.bMission != 0 && script.bHaveMissionLocals;
+    const std::string sFrom = bFromArray ? "  Variables:      from the mission's array" : "  Variables:      from its record";
+    bool bFound = false;
+    for (const std::string& sLine : lines)
+        bFound = bFound || sLine.rfind(sFrom, 0) == 0;
+    Require(bFound, "the variables' source is not the one the thread's kind takes");
+}
+
 void CheckLines(const std::vector<std::string>& lines, SiteState site)
 {
     Require(!lines.empty() && lines[0].empty(), "the part does not open with an empty line");
@@ -157,6 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     }
     script.dwLastThread = dwLastThread;
     script.bHaveLastThread = dwLastThread != 0 && ReadFromInput(dwLastThread, script.lastThread);
+    TakeTables(&input[TABLES_AT], script);
     WalkActiveList(script.active, dwFirst, ReadFromInput);
 
     CheckHistory(ring, script);
@@ -167,5 +204,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
                                          },
                                          &lines });
     CheckLines(lines, site);
+    CheckVariables(lines, script, site);
     return 0;
 }

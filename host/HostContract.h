@@ -6,23 +6,30 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint32_t SCRIPT_COMMAND_SITE  = 0x00469FB0; // start of the routine that runs one script command
+constexpr uint32_t SCRIPT_COMMAND_SITE  = 0x00469FB0; // the command counter's increment, inside SCRIPT_PROCESS's loop
+constexpr uint32_t SCRIPT_PROCESS       = 0x00469F00; // the routine that runs one thread's commands in a loop
+constexpr uint32_t SCRIPT_PROCESS_END   = 0x0046A000; // the next routine's start (the script engine's own loop), excluded
 constexpr uint32_t COMMAND_COUNTER      = 0x00A447F4; // unsigned 16-bit count of script commands
 constexpr uint32_t SCRIPT_PARAMS        = 0x00A43C78; // 32-bit parameter slots, slot n at +4n
-constexpr uint32_t SCRIPT_THREADS_BEGIN = 0x00A8B430; // script-thread area, lower bound (excluded)
-constexpr uint32_t SCRIPT_THREADS_END   = 0x00A90830; // script-thread area, upper bound (excluded)
+constexpr uint32_t SCRIPT_THREADS_BEGIN = 0x00A8B430; // the thread array's first record (the diagnosis's test of ECX takes it strictly above)
+constexpr uint32_t SCRIPT_THREADS_END   = 0x00A90830; // the first byte after the array's last record (excluded)
 constexpr uint32_t ACTIVE_SCRIPTS       = 0x00A8B42C; // holds the host address of the first running thread, 0 for none
 constexpr uint32_t SCRIPT_SPACE         = 0x00A49960; // the loaded scripts: the main script, then the mission block
 constexpr uint32_t MISSION_BLOCK        = 0x00A7A6A0; // the one mission script loaded at a time
+constexpr uint32_t MAIN_SCRIPT_LOADED   = 0x00A444C4; // uint32: bytes of main.scm's main part loaded at SCRIPT_SPACE
+constexpr uint32_t MISSION_RUNNING      = 0x00A444B1; // bool: a mission script is running
+constexpr uint32_t MISSION_LOCALS       = 0x00A48960; // the running mission's locals: 32-bit slots, 0@ at slot 0
+constexpr uint32_t STREAMED_SCRIPTS     = 0x00A47B60; // the streamed scripts of script.img, STREAMED_SCRIPT_COUNT entries
 constexpr uint32_t MODEL_INFO_TABLE     = 0x00A9B0C8; // 32-bit model-information pointers by model ID
-constexpr uint32_t CAMERA_OBJECT        = 0x00B6F980; // the camera object
+constexpr uint32_t CAMERA_OBJECT        = 0x00B6F980; // the camera's target entity (the camera at 0x00B6F028, + 0x958)
 
 constexpr size_t SCRIPT_PARAM_SLOTS  = 5;  // slots the parameter dump reads
 constexpr size_t THREAD_NAME_LENGTH  = 8;  // a name of 8 characters has no terminator
 constexpr size_t SITE_BYTE_COUNT     = 7;  // the bytes at the site that the patch replaces
 
-// The script space: main.scm's first MAIN_SCRIPT_SIZE bytes as loaded (an offset there is the offset
-// in that file, as script editors show it), then the mission block (offsets from the block's start).
+// The script space: room for main.scm's main part, of which the value at MAIN_SCRIPT_LOADED says how
+// much was loaded (an offset there is the offset in that file), then the mission block (offsets from
+// the block's start; a mission's jumps write them negated).
 constexpr uint32_t SCRIPT_SPACE_SIZE    = 269000;
 constexpr uint32_t MAIN_SCRIPT_SIZE     = 200000;
 constexpr uint32_t MISSION_BLOCK_SIZE   = 69000;
@@ -33,6 +40,10 @@ constexpr size_t SCRIPT_THREAD_COUNT = 96; // records in the script-thread area
 constexpr size_t GOSUB_SLOTS         = 8;  // return addresses a thread can hold
 constexpr size_t LOCAL_VARIABLES     = 32; // 0@ to 31@
 constexpr size_t SCRIPT_TIMERS       = 2;  // TIMERA and TIMERB, right after the locals (32@, 33@)
+constexpr size_t MISSION_LOCAL_SLOTS = 1024; // slots of MISSION_LOCALS; TIMERA and TIMERB are slots 32 and 33
+static_assert(LOCAL_VARIABLES + SCRIPT_TIMERS <= MISSION_LOCAL_SLOTS);
+constexpr size_t STREAMED_SCRIPT_COUNT = 82;
+constexpr size_t STREAMED_NAME_LENGTH  = 20; // a name of 20 characters has no terminator
 
 // The host's own bytes at the script-command site: `inc word [COMMAND_COUNTER]`.
 constexpr uint8_t ORIGINAL_SITE_BYTES[SITE_BYTE_COUNT] = { 0x66, 0xFF, 0x05, 0xF4, 0x47, 0xA4, 0x00 };
@@ -45,18 +56,28 @@ struct ScriptThread {
     uint32_t pNext;                         // next running thread, 0 at the list's end
     uint32_t pPrevious;
     char     szName[THREAD_NAME_LENGTH];    // NUL-padded when shorter than 8
-    uint32_t dwBaseInstructionAddress;      // where the thread's script starts
+    uint32_t dwBaseInstructionAddress;      // the mission block, a streamed script's memory, or 0 for main.scm
     uint32_t dwInstructionAddress;          // first 16-bit word there is the opcode about to run
     uint32_t adwGosubReturns[GOSUB_SLOTS];  // slot n holds the return of gosub level n + 1
     uint16_t wGosubDepth;                   // levels in use, at most GOSUB_SLOTS in a sound record
     uint8_t  unknown3A[2];
-    uint32_t adwLocals[LOCAL_VARIABLES];    // each an int32 or a float, as the script uses it
-    uint32_t adwTimers[SCRIPT_TIMERS];      // game milliseconds, counting up
+    uint32_t adwLocals[LOCAL_VARIABLES];    // each an int32 or a float; stale for a mission's thread
+    uint32_t adwTimers[SCRIPT_TIMERS];      // game milliseconds, counting up; stale for a mission's thread
     uint8_t  bActive;
-    uint8_t  unknownC5[7];
+    uint8_t  bConditionResult;              // the result of the last condition
+    uint8_t  bMissionCleanup;               // the thread's entities go with the mission's clean-up
+    uint8_t  bExternal;                     // not 0: a streamed script of script.img
+    uint8_t  bTextBlockOverride;
+    int8_t   nExternalType;                 // -1: none
+    uint8_t  unknownCA[2];
     uint32_t dwWakeUpTime;                  // game milliseconds at which a waiting thread runs again
-    uint8_t  unknownD0[12];
-    uint8_t  bMission;                      // not 0: a thread of the mission script
+    uint16_t wAndOrState;                   // 0 none, 1..8 an AND in progress, 21..28 an OR in progress
+    uint8_t  bNotFlag;                      // the next condition's result is negated
+    uint8_t  bDeathArrestCheck;             // the thread watches for the player's death or arrest
+    uint8_t  bDeathArrestDone;
+    uint8_t  unknownD5[3];
+    int32_t  nSceneSkipAddress;             // where a skipped cut-scene goes on
+    uint8_t  bMission;                      // not 0: its locals are the mission's, at MISSION_LOCALS
     uint8_t  unknownDD[3];
 };
 static_assert(offsetof(ScriptThread, pNext) == 0x00);
@@ -69,10 +90,33 @@ static_assert(offsetof(ScriptThread, wGosubDepth) == 0x38);
 static_assert(offsetof(ScriptThread, adwLocals) == 0x3C);
 static_assert(offsetof(ScriptThread, adwTimers) == 0xBC);
 static_assert(offsetof(ScriptThread, bActive) == 0xC4);
+static_assert(offsetof(ScriptThread, bConditionResult) == 0xC5);
+static_assert(offsetof(ScriptThread, bMissionCleanup) == 0xC6);
+static_assert(offsetof(ScriptThread, bExternal) == 0xC7);
+static_assert(offsetof(ScriptThread, nExternalType) == 0xC9);
 static_assert(offsetof(ScriptThread, dwWakeUpTime) == 0xCC);
+static_assert(offsetof(ScriptThread, wAndOrState) == 0xD0);
+static_assert(offsetof(ScriptThread, bNotFlag) == 0xD2);
+static_assert(offsetof(ScriptThread, bDeathArrestCheck) == 0xD3);
+static_assert(offsetof(ScriptThread, bDeathArrestDone) == 0xD4);
+static_assert(offsetof(ScriptThread, nSceneSkipAddress) == 0xD8);
 static_assert(offsetof(ScriptThread, bMission) == 0xDC);
 static_assert(sizeof(ScriptThread) == 0xE0);
 static_assert(SCRIPT_THREADS_END - SCRIPT_THREADS_BEGIN == SCRIPT_THREAD_COUNT * sizeof(ScriptThread));
+
+// One streamed script of script.img, as the game keeps it while it is loaded.
+struct StreamedScript {
+    uint32_t pMemory;                        // the script's code, 0 when not loaded
+    uint8_t  nUsers;
+    uint8_t  unknown05;
+    int16_t  nMainIndex;                     // the index by which main.scm names it
+    char     szName[STREAMED_NAME_LENGTH];   // its file name in script.img, NUL-padded
+    int32_t  nSize;                          // bytes of its code
+};
+static_assert(offsetof(StreamedScript, nMainIndex) == 0x06);
+static_assert(offsetof(StreamedScript, szName) == 0x08);
+static_assert(offsetof(StreamedScript, nSize) == 0x1C);
+static_assert(sizeof(StreamedScript) == 0x20);
 
 // What the script engine did last. Written only by the hook, field by field in this order;
 // all zero at load: no thread, opcode 0, empty name.

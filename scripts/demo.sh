@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the plugin and runs a typical crash under Wine: the host double
-# of the end-to-end tests (the stand-in for the game) loads build/win32/scmcrash.asi, runs script
-# commands of thread 'intro' through the patched site, the last one 009A (create a ped), and then
-# crashes where the camera reads an entity that was never created. The crash box shows on $DISPLAY,
+# of the end-to-end tests (the stand-in for the game) loads build/win32/scmcrash.asi and runs script
+# commands through the patched site, of main.scm's thread 'main', of the streamed script 'gangs' and
+# of the mission's thread 'intro', which makes a ped and a car and then, with 0159, points the camera
+# at a ped it never made: the game crashes where the camera reads that entity. The crash box shows on $DISPLAY,
 # where you press OK, or, without a DISPLAY, on a headless display of the script's own, where the
 # script presses OK. Either way the script saves a picture of the box, then prints errordump.txt
 # (the report, an empty line and the extended section) and where the files are, all in build/demo.

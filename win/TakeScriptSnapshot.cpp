@@ -37,6 +37,11 @@ void TakeScriptEngine(ScriptSnapshot& script)
         TakeName(script.aHistory[i].entry.dwThread, script.aHistory[i].name);
     script.bHaveLastThread = script.dwLastThread != 0 && ReadThread(script.dwLastThread, script.lastThread);
 
+    script.memory.bHaveMainSize = ReadStruct(MAIN_SCRIPT_LOADED, script.memory.dwMainSize);
+    script.memory.bHaveStreamed = ReadStruct(STREAMED_SCRIPTS, script.memory.aStreamed);
+    script.bHaveMissionLocals = ReadStruct(MISSION_LOCALS, script.adwMissionLocals);
+    script.bHaveMissionRunning = ReadStruct(MISSION_RUNNING, script.bMissionRunning);
+
     uint32_t dwFirst;
     if (ReadStruct(ACTIVE_SCRIPTS, dwFirst))
         WalkActiveList(script.active, dwFirst, ReadThread);

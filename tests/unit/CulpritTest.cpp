@@ -23,6 +23,13 @@ void Frames(CrashSnapshot& snap, std::initializer_list<uint32_t> dwValues)
     }
 }
 
+// The last command ran in 'intro', a mission's thread, at mission+0x490.
+void LastCommand(CrashSnapshot& snap)
+{
+    snap.script.nHistory = 1;
+    snap.script.aHistory[0] = { { 0x00A8B5F0, 0x00A7AB30, 0x00A5, 0 }, { true, "intro" } };
+}
+
 // The fault address compared with the file: patched, with a jump to dwTarget.
 void PatchedFault(CrashSnapshot& snap, uint32_t dwStart, uint32_t dwTarget)
 {
@@ -84,25 +91,31 @@ struct CulpritTextCase {
 const CulpritTextCase g_textCases[] = {
     { [](CrashSnapshot& s) { s.dwEip = 0x10000100; },
       "Likely culprit:   scripts\\foo.asi (plugin): the fault is in its code\r\n"
+      "Script command:   none ran through the hook before the crash\r\n"
       "Advice:           update or remove scripts\\foo.asi first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { s.dwEip = 0x00571B73; PatchedFault(s, 0x00571B63, 0x20000020); },
       "Likely culprit:   D:\\tools\\overlay.dll (other): it patched the game's code at the fault\r\n"
+      "Script command:   none ran through the hook before the crash\r\n"
       "Advice:           update or remove D:\\tools\\overlay.dll first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { s.dwEip = 0x7B600100; Frames(s, { 0x7B600200, 0x11000010 }); },
       "Likely culprit:   plugins\\bar.dll (plugin): the first mod in the call stack,\r\n"
       "                  which returns to it at 0x11000010\r\n"
+      "Script command:   none ran through the hook before the crash\r\n"
       "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { s.dwEip = 0x00571B73; },
       "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
       "                  the fault is inside the game's CEntity::RegisterReference+0x3\r\n"
+      "Script command:   none ran through the hook before the crash\r\n"
       "Advice:           remove the mods and scripts added last, one at a time\r\n" },
     // 0x30000 into the table's largest gap, after the function at 0x00764F60.
     { [](CrashSnapshot& s) { s.dwEip = 0x00794F60; },
       "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
       "                  the fault is in an unnamed function after _rwD3D9VSGetRadiusInLocalSpace+0x30000 of the game\r\n"
+      "Script command:   none ran through the hook before the crash\r\n"
       "Advice:           remove the mods and scripts added last, one at a time\r\n" },
     { [](CrashSnapshot& s) { s.dwEip = 0x00401234; },
       "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "Script command:   none ran through the hook before the crash\r\n"
       "Advice:           remove the mods and scripts added last, one at a time\r\n" },
     { [](CrashSnapshot& s) {
           s.dwEip = 0x7B600100;
@@ -112,13 +125,54 @@ const CulpritTextCase g_textCases[] = {
       },
       "Likely culprit:   plugins\\bar.dll (plugin): the first mod in the call stack,\r\n"
       "                  which returns to it at 0x11000010, bar.dll!InstallHooks+0x10\r\n"
+      "Script command:   none ran through the hook before the crash\r\n"
       "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { s.host.bHaveExe = false; },
       "Likely culprit:   the executable, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "Script command:   none ran through the hook before the crash\r\n"
+      "Advice:           remove the mods and scripts added last, one at a time\r\n" },
+    // The command routine runs from 0x00469F00 to 0x0046A000 (excluded), and the game's table names
+    // the function at 0x00469F00 CRunningScript::Process: both written out here.
+    { [](CrashSnapshot& s) { LastCommand(s); s.dwEip = 0x00571B73; Frames(s, { 0x00401000, 0x00469F87, 0x0046A21B }); },
+      "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "                  the fault is inside the game's CEntity::RegisterReference+0x3\r\n"
+      "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "                  (the return address 0x00469F87 lies in the game's CRunningScript::Process+0x87, the routine that runs a thread's commands)\r\n"
+      "Advice:           check that command's parameters in the script first, then remove the mods and scripts added last, one at a time\r\n" },
+    { [](CrashSnapshot& s) { LastCommand(s); s.dwEip = 0x00469FFF; },
+      "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "                  the fault is inside the game's CRunningScript::Process+0xFF\r\n"
+      "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "                  (the fault address 0x00469FFF lies in the game's CRunningScript::Process+0xFF, the routine that runs a thread's commands)\r\n"
+      "Advice:           check that command's parameters in the script first, then remove the mods and scripts added last, one at a time\r\n" },
+    { [](CrashSnapshot& s) { LastCommand(s); s.dwEip = 0x00469F00; },
+      "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "                  the fault is inside the game's CRunningScript::Process+0x0\r\n"
+      "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "                  (the fault address 0x00469F00 lies in the game's CRunningScript::Process+0x0, the routine that runs a thread's commands)\r\n"
+      "Advice:           check that command's parameters in the script first, then remove the mods and scripts added last, one at a time\r\n" },
+    { [](CrashSnapshot& s) {
+          LastCommand(s);
+          s.script.aHistory[0].name.bRead = false;
+          s.dwEip = 0x00571B73;
+          Frames(s, { 0x00469EFF, 0x0046A000, 0x0046A21B });
+      },
+      "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "                  the fault is inside the game's CEntity::RegisterReference+0x3\r\n"
+      "Script command:   the crash came from elsewhere in the game, after the last one: 00A5 of thread ? at mission+0x490 (1168, jump -1168)\r\n"
+      "Advice:           remove the mods and scripts added last, one at a time\r\n" },
+    { [](CrashSnapshot& s) { LastCommand(s); s.dwEip = 0x7B600100; Frames(s, { 0x11000010, 0x00469F87 }); },
+      "Likely culprit:   plugins\\bar.dll (plugin): the first mod in the call stack,\r\n"
+      "                  which returns to it at 0x11000010\r\n"
+      "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "                  (the return address 0x00469F87 lies in the game's CRunningScript::Process+0x87, the routine that runs a thread's commands)\r\n"
+      "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
+    { [](CrashSnapshot& s) { LastCommand(s); s.host.site.state = SiteState::OTHER; s.dwEip = 0x00469F10; },
+      "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
       "Advice:           remove the mods and scripts added last, one at a time\r\n" },
 };
 
-TEST(ComposeCulprit, TheModuleAndTheReasonThenOneLineOfAdvice)
+TEST(ComposeCulprit, TheModuleAndTheReasonTheScriptCommandThenOneLineOfAdvice)
 {
     for (const CulpritTextCase& c : g_textCases) {
         std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();

@@ -180,6 +180,7 @@ TEST(ComposeExtendedSection, TypicalCrashInAPlugin)
     const std::string strExpected =
         "scmcrash " SCMCRASH_VERSION_TEXT ": extended report\r\n"
         "Likely culprit:   scripts\\foo.asi (plugin): the fault is in its code\r\n"
+        "Script command:   none ran through the hook before the crash\r\n"
         "Advice:           update or remove scripts\\foo.asi first, and send this file to its author\r\n"
         "Crash time:       2026-12-30T07:05:09+01:00\r\n"
         "Process uptime:   1:02:03.004 (h:mm:ss)\r\n"
@@ -196,7 +197,8 @@ TEST(ComposeExtendedSection, TypicalCrashInAPlugin)
         "  File version:   1.0.0.1\r\n"
         "  Script site:    66 FF 05 F4 47 A4 00, the original bytes: the expected build\r\n"
         "\r\n"
-        "Script engine (main.scm+offset: the offset in main.scm; mission+offset: from the loaded mission's start)\r\n"
+        "Script engine (offsets in hex and in decimal, as the script editor shows them; main.scm+: from the file's start; "
+        "mission+: from the mission's start, jumps negated; script.img 'name'+: from its start)\r\n"
         "\r\n"
         "Script command history: empty (no script command ran through the hook)\r\n"
         "\r\n"

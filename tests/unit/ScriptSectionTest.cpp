@@ -15,7 +15,7 @@
 namespace {
 
 constexpr uint32_t THREAD_MAIN   = 0x00A8B430;   // the thread area's first record
-constexpr uint32_t THREAD_INTRO  = 0x00A8B5C0;   // its third
+constexpr uint32_t THREAD_INTRO  = 0x00A8B5F0;   // its third (records of 0xE0 bytes)
 constexpr uint32_t THREAD_EXTRA  = 0x02140000;   // a record of a script extender
 
 ScriptThread Thread(const char* szName, uint32_t dwInstruction)
@@ -46,8 +46,9 @@ constexpr uint32_t FIRST_COMMAND = 8;
 // The locals hold integers, floats and bits that make a NaN, infinity and negative zero.
 const uint32_t g_adwLocals[8] = { 5, 0xFFFFFFFF, 0x3FC00000, 0x7FC00000, 0xFFC00001, 0x7F800000, 0x451B8800, 0x80000000 };
 
-// A mission script's thread 'intro' crashed in a gosub two levels deep; 'main' and a script
-// extender's 'extra' ran before it.
+// A mission script's thread 'intro' crashed in a gosub two levels deep, in the middle of an OR;
+// 'main' of main.scm and a script extender's 'extra' ran before it. The game's tables of the
+// script space were not read: main.scm may fill all the room before the mission block.
 std::unique_ptr<ScriptSnapshot> TypicalScript()
 {
     std::unique_ptr<ScriptSnapshot> pScript(new ScriptSnapshot());
@@ -69,10 +70,24 @@ std::unique_ptr<ScriptSnapshot> TypicalScript()
     t.adwGosubReturns[0] = 0x00A7A6C0;
     t.adwGosubReturns[1] = 0x00A7A6DC;
     t.adwGosubReturns[2] = 0xDEADBEEF;   // beyond the depth: not shown
-    memcpy(t.adwLocals, g_adwLocals, sizeof g_adwLocals);
-    t.adwLocals[31] = 0x00A7A6A0;
-    t.adwTimers[0] = 1500;
-    t.adwTimers[1] = 0xFFFFFC18;   // -1000
+    // The record's own slots are stale for a mission's thread: the game works on the mission's array.
+    for (uint32_t& dwLocal : t.adwLocals)
+        dwLocal = 0x5A5A5A5A;
+    t.adwTimers[0] = 7;
+    t.adwTimers[1] = 8;
+    s.bHaveMissionLocals = true;
+    memcpy(s.adwMissionLocals, g_adwLocals, sizeof g_adwLocals);
+    s.adwMissionLocals[31] = 0x00A7A6A0;
+    s.adwMissionLocals[32] = 1500;
+    s.adwMissionLocals[33] = 0xFFFFFC18;   // -1000
+    s.bHaveMissionRunning = true;
+    s.bMissionRunning = 1;
+    t.bConditionResult = 1;
+    t.wAndOrState = 22;
+    t.bNotFlag = 1;
+    t.nExternalType = -1;
+    t.bMissionCleanup = 1;
+    t.bDeathArrestCheck = 1;
     t.bMission = 1;
     t.dwWakeUpTime = 61000;
 
@@ -126,41 +141,48 @@ TEST(ComposeScriptSection, AWrappedHistoryOldestFirstEndingWithTheLastCommand)
     const std::vector<std::string> vstrLines = PartLines(*TypicalScript());
     ASSERT_GE(vstrLines.size(), 5u);
     EXPECT_EQ(vstrLines[0], "");
-    EXPECT_EQ(vstrLines[1], "Script engine (main.scm+offset: the offset in main.scm; mission+offset: from the loaded mission's start)");
+    EXPECT_EQ(vstrLines[1], "Script engine (offsets in hex and in decimal, as the script editor shows them; main.scm+: from the file's start; "
+        "mission+: from the mission's start, jumps negated; script.img 'name'+: from its start)");
     EXPECT_EQ(vstrLines[2], "");
     const size_t nHeading = LineIndex(vstrLines,
         "Script command history (the last 32 commands, oldest first; the newest is the report's Last Opcode)");
     ASSERT_LT(nHeading + 2 + HISTORY_LENGTH, vstrLines.size());
     EXPECT_EQ(vstrLines[nHeading + 1], "  Thread      Name          Instruction  Opcode  Location");
-    EXPECT_EQ(vstrLines[nHeading + 2], "  0x00A8B5C0  'intro'       0x00A499E0   0009    main.scm+0x80");
-    EXPECT_EQ(vstrLines[nHeading + 3], "  0x00A8B430  'main'        0x00A499F0   000A    main.scm+0x90");
-    EXPECT_EQ(vstrLines[nHeading + 4], "  0x02140000  'extra'       0x00A49A00   000B    main.scm+0xA0");
+    EXPECT_EQ(vstrLines[nHeading + 2], "  0x00A8B5F0  'intro'       0x00A499E0   0009    main.scm+0x80 (128)");
+    EXPECT_EQ(vstrLines[nHeading + 3], "  0x00A8B430  'main'        0x00A499F0   000A    main.scm+0x90 (144)");
+    EXPECT_EQ(vstrLines[nHeading + 4], "  0x02140000  'extra'       0x00A49A00   000B    main.scm+0xA0 (160)");
     for (uint32_t i = 0; i + 1 < HISTORY_LENGTH; ++i) {
         const uint32_t k = FIRST_COMMAND + i;
         char szExpected[128];
-        snprintf(szExpected, sizeof szExpected, "  0x%08X  %-12s  0x%08X   %04X    main.scm+0x%X",
+        snprintf(szExpected, sizeof szExpected, "  0x%08X  %-12s  0x%08X   %04X    main.scm+0x%X (%u)",
                  g_aRunners[k % 3].dwThread, ("'" + std::string(g_aRunners[k % 3].szName) + "'").c_str(),
-                 0x00A49960 + 0x10 * k, k + 1, 0x10 * k);
+                 0x00A49960 + 0x10 * k, k + 1, 0x10 * k, 0x10 * k);
         EXPECT_EQ(vstrLines[nHeading + 2 + i], szExpected);
     }
-    EXPECT_EQ(vstrLines[nHeading + 1 + HISTORY_LENGTH], "  0x00A8B5C0  'intro'       0x00A7A6E4   00A5    mission+0x44");
+    EXPECT_EQ(vstrLines[nHeading + 1 + HISTORY_LENGTH], "  0x00A8B5F0  'intro'       0x00A7A6E4   00A5    mission+0x44 (68, jump -68)");
     EXPECT_EQ(vstrLines[nHeading + 2 + HISTORY_LENGTH], "");
 }
 
-TEST(ComposeScriptSection, TheLastCommandsThreadWithItsGosubStackAndVariables)
+TEST(ComposeScriptSection, TheLastCommandsThreadWithItsKindStateAndTheMissionsVariables)
 {
     const std::vector<std::string> vstrLines = PartLines(*TypicalScript());
-    const size_t nHeading = LineIndex(vstrLines, "Thread of the last command: 'intro' (0x00A8B5C0)");
+    const size_t nHeading = LineIndex(vstrLines, "Thread of the last command: 'intro' (0x00A8B5F0)");
     const std::string strExpected =
-        "Thread of the last command: 'intro' (0x00A8B5C0)\n"
-        "  Last command:   00A5 at 0x00A7A6E4, mission+0x44\n"
-        "  Instruction:    0x00A7A6FA, mission+0x5A (where the thread stood at the crash)\n"
-        "  Script start:   0x00A7A6A0, mission+0x0\n"
+        "Thread of the last command: 'intro' (0x00A8B5F0)\n"
+        "  Kind:           mission: a thread of the loaded mission, whose offsets count from the mission's start\n"
+        "  Record:         index 2 of the game's thread array (96 records)\n"
+        "  Last command:   00A5 at 0x00A7A6E4, mission+0x44 (68, jump -68)\n"
+        "  Instruction:    0x00A7A6FA, mission+0x5A (90, jump -90), where the thread stood at the crash\n"
+        "  Script start:   0x00A7A6A0, mission+0x0 (0, jump -0)\n"
         "  Gosub stack:    depth 2, newest first\n"
-        "    2: returns to 0x00A7A6DC, mission+0x3C\n"
-        "    1: returns to 0x00A7A6C0, mission+0x20\n"
-        "  Mission:        yes\n"
+        "    2: returns to 0x00A7A6DC, mission+0x3C (60, jump -60)\n"
+        "    1: returns to 0x00A7A6C0, mission+0x20 (32, jump -32)\n"
+        "  Condition:      last result true; AND/OR state 22 (an OR in progress); NOT flag set\n"
+        "  External:       no (type -1)\n"
+        "  Mission:        yes; mission clean-up yes; death/arrest check yes\n"
+        "  Game:           a mission is running: yes\n"
         "  Wake-up time:   61000 ms of game time\n"
+        "  Variables:      from the mission's array at 0x00A48960, where the game keeps a mission's (its record's copy is stale)\n"
         "  Variable  Bits              Int32  Float\n"
         "  0@        0x00000005            5  7.00649e-45\n"
         "  1@        0xFFFFFFFF           -1  -nan\n"
@@ -170,29 +192,54 @@ TEST(ComposeScriptSection, TheLastCommandsThreadWithItsGosubStackAndVariables)
         "  5@        0x7F800000   2139095040  inf\n"
         "  6@        0x451B8800   1159432192  2488.5\n"
         "  7@        0x80000000  -2147483648  -0\n";
-    EXPECT_EQ(Joined(vstrLines, nHeading, nHeading + 18), strExpected);
+    EXPECT_EQ(Joined(vstrLines, nHeading, nHeading + 24), strExpected);
     for (size_t i = 8; i < 31; ++i)
-        EXPECT_EQ(vstrLines[nHeading + 10 + i], "  " + (std::to_string(i) + "@").append(8 - std::to_string(i).size() - 1, ' ') +
+        EXPECT_EQ(vstrLines[nHeading + 16 + i], "  " + (std::to_string(i) + "@").append(8 - std::to_string(i).size() - 1, ' ') +
                                                    "  0x00000000            0  0");
     const std::string strTail =
         "  31@       0x00A7A6A0     10987168  1.53963e-38\n"
         "  TIMERA    0x000005DC         1500  2.10195e-42\n"
         "  TIMERB    0xFFFFFC18        -1000  -nan\n"
         "\n";
-    EXPECT_EQ(Joined(vstrLines, nHeading + 41, nHeading + 45), strTail);
+    EXPECT_EQ(Joined(vstrLines, nHeading + 47, nHeading + 51), strTail);
 }
 
-TEST(ComposeScriptSection, EveryRunningScriptWithWhereItsRecordLies)
+TEST(ComposeScriptSection, EveryRunningScriptWithItsKind)
 {
     const std::vector<std::string> vstrLines = PartLines(*TypicalScript());
     const size_t nHeading = LineIndex(vstrLines, "Running scripts (3, in the order of the list at 0x00A8B42C)");
     const std::string strExpected =
         "Running scripts (3, in the order of the list at 0x00A8B42C)\n"
-        "  Record      Name          Instruction  Location                  Record in          Mission  Wake-up (ms)\n"
-        "  0x00A8B5C0  'intro'       0x00A7A6FA   mission+0x5A              the thread area    yes      61000\n"
-        "  0x02140000  'extra'       0x0215A000   outside the script space  script extender    no       60500\n"
-        "  0x00A8B430  'main'        0x00A7A69E   main.scm+0x30D3E          the thread area    no       0\n";
+        "  Record      Name          Instruction  Kind             Wake-up (ms)  Location\n"
+        "  0x00A8B5F0  'intro'       0x00A7A6FA   mission          61000         mission+0x5A (90, jump -90)\n"
+        "  0x02140000  'extra'       0x0215A000   script extender  60500         outside the script space\n"
+        "  0x00A8B430  'main'        0x00A7A69E   main.scm         0             main.scm+0x30D3E (199998)\n";
     EXPECT_EQ(Joined(vstrLines, nHeading), strExpected);
+}
+
+// The game's tables as read: main.scm's main part of 0x29F00 bytes, and the streamed script 'gang'
+// of 0x400 bytes at 0x06300000 in entry 3.
+void LoadedTables(ScriptSnapshot& s)
+{
+    s.memory.bHaveMainSize = true;
+    s.memory.dwMainSize = 0x29F00;
+    s.memory.bHaveStreamed = true;
+    s.memory.aStreamed[3] = { 0x06300000, 1, 0, 7, "gang", 0x400 };
+}
+
+// The last thread becomes the streamed script 'gang', in record 5 of the array, as the game starts one.
+void StreamedLastThread(ScriptSnapshot& s)
+{
+    LoadedTables(s);
+    s.dwLastThread = 0x00A8B430 + 5 * 0xE0;
+    ScriptThread& t = s.lastThread;
+    t.bMission = 0;
+    t.bExternal = 1;
+    t.nExternalType = 3;
+    t.dwBaseInstructionAddress = 0x06300000;
+    t.dwInstructionAddress = 0x0630012C;
+    t.wGosubDepth = 1;
+    t.adwGosubReturns[0] = 0x06300010;
 }
 
 // Variations of the typical script part: what changes, the lines that must be there, the texts
@@ -212,7 +259,7 @@ const PartCase g_partCases[] = {
               s.lastThread.adwGosubReturns[i] = 0x00A49960 + 0x100 * (i + 1);
       },
       { "  Gosub stack:    depth 9: corrupt, a thread holds at most 8; its 8 slots, the last first:",
-        "    8: returns to 0x00A4A160, main.scm+0x800", "    1: returns to 0x00A49A60, main.scm+0x100" },
+        "    8: returns to 0x00A4A160, main.scm+0x800 (2048)", "    1: returns to 0x00A49A60, main.scm+0x100 (256)" },
       { "    9:", "newest first" } },
     { "a gosub depth of 8 is the most a sound thread has",
       [](ScriptSnapshot& s) { s.lastThread.wGosubDepth = 8; },
@@ -223,24 +270,99 @@ const PartCase g_partCases[] = {
       { "  Gosub stack:    empty (depth 0)" }, { "returns to" } },
     { "a history name that could not be read",
       [](ScriptSnapshot& s) { s.aHistory[0].name.bRead = false; },
-      { "  0x00A8B5C0  (unreadable)  0x00A499E0   0009    main.scm+0x80" }, {} },
+      { "  0x00A8B5F0  (unreadable)  0x00A499E0   0009    main.scm+0x80 (128)" }, {} },
     { "a name of 8 characters and one with bytes that would break the line",
       [](ScriptSnapshot& s) {
           memcpy(s.aHistory[1].name.szName, "abcdefgh", 8);
           memcpy(s.active.aThreads[1].record.szName, "a\r\nb\x7F\x01\x80z", 8);
       },
-      { "  0x00A8B430  'abcdefgh'    0x00A499F0   000A    main.scm+0x90",
-        "  0x02140000  'a??b???z'    0x0215A000   outside the script space  script extender    no       60500" },
+      { "  0x00A8B430  'abcdefgh'    0x00A499F0   000A    main.scm+0x90 (144)",
+        "  0x02140000  'a??b???z'    0x0215A000   script extender  60500         outside the script space" },
       {} },
-    { "records at the thread area's ends: the last that fits whole, one across its end, one below it",
+    { "records at the thread array's ends: the last record, one off its boundary, one below the array",
       [](ScriptSnapshot& s) {
           s.active.aThreads[0].dwAddress = 0x00A8B42F;
+          s.active.aThreads[0].record.bMission = 0;
           s.active.aThreads[1].dwAddress = 0x00A90751;
           s.active.aThreads[2].dwAddress = 0x00A90750;
       },
-      { "  0x00A8B42F  'intro'       0x00A7A6FA   mission+0x5A              script extender    yes      61000",
-        "  0x00A90751  'extra'       0x0215A000   outside the script space  script extender    no       60500",
-        "  0x00A90750  'main'        0x00A7A69E   main.scm+0x30D3E          the thread area    no       0" },
+      { "  0x00A8B42F  'intro'       0x00A7A6FA   script extender  61000         mission+0x5A (90, jump -90)",
+        "  0x00A90751  'extra'       0x0215A000   corrupt          60500         outside the script space",
+        "  0x00A90750  'main'        0x00A7A69E   main.scm         0             main.scm+0x30D3E (199998)" },
+      {} },
+    { "the last thread's record off a record boundary of the array",
+      [](ScriptSnapshot& s) { s.dwLastThread = 0x00A8B5F8; },
+      { "Thread of the last command: 'intro' (0x00A8B5F8)",
+        "  Kind:           corrupt: the record lies in the game's thread array, but not at a record's start",
+        "  Record:         in the game's thread array, 0x8 bytes into record 2" },
+      { "  Kind:           mission" } },
+    { "the last thread outside the array: a script extender's",
+      [](ScriptSnapshot& s) { s.dwLastThread = 0x02140000; s.lastThread.bMission = 0; },
+      { "  Kind:           a script extender's, by the look of it: its record lies outside the game's thread array",
+        "  Record:         outside the game's thread array (0x00A8B430 to 0x00A90830)",
+        "  Variables:      from its record", "  0@        0x5A5A5A5A   1515870810  1.53652e+16",
+        "  TIMERA    0x00000007            7  9.80909e-45" },
+      { "mission's array" } },
+    { "the last thread outside the array with the external flag but at no streamed script",
+      [](ScriptSnapshot& s) { s.dwLastThread = 0x02140000; s.lastThread.bMission = 0; s.lastThread.bExternal = 1; },
+      { "  Kind:           a script extender's, by the look of it: its record lies outside the game's thread array (its "
+        "external flag is set, but it starts at no loaded streamed script)",
+        "  External:       yes (type -1)" },
+      {} },
+    { "a thread of main.scm: its start is 0, its variables in its record",
+      [](ScriptSnapshot& s) {
+          s.lastThread.bMission = 0;
+          s.lastThread.dwBaseInstructionAddress = 0;
+          s.lastThread.dwInstructionAddress = 0x00A63C13;
+          s.bMissionRunning = 0;
+      },
+      { "  Kind:           main.scm: its script start is 0, so its offsets count from the file's start",
+        "  Instruction:    0x00A63C13, main.scm+0x1A2B3 (107187), where the thread stood at the crash",
+        "  Script start:   0x00000000: none, as for every thread of main.scm",
+        "  Mission:        no; mission clean-up yes; death/arrest check yes", "  Game:           a mission is running: no",
+        "  Variables:      from its record", "  31@       0x5A5A5A5A   1515870810  1.53652e+16",
+        "  TIMERB    0x00000008            8  1.12104e-44" },
+      { "Script start:   0x00000000, ", "mission's array", "0x00A7A6A0     10987168" } },
+    { "a record of the array whose start is none of the game's",
+      [](ScriptSnapshot& s) { s.lastThread.bMission = 0; s.lastThread.dwBaseInstructionAddress = 0x00A4A000; },
+      { "  Kind:           corrupt: a record of the game's thread array that starts neither at 0 (main.scm), at the "
+        "mission block nor at a streamed script",
+        "  Script start:   0x00A4A000, main.scm+0x6A0 (1696)" },
+      {} },
+    { "a record of the array with the external flag at no streamed script",
+      [](ScriptSnapshot& s) { s.lastThread.bMission = 0; s.lastThread.bExternal = 1; },
+      { "  Kind:           corrupt: a record of the game's thread array that starts at no loaded streamed script, though its "
+        "external flag is set" },
+      {} },
+    { "a thread of the mission's code without the mission flag keeps its variables in its record",
+      [](ScriptSnapshot& s) { s.lastThread.bMission = 0; },
+      { "  Kind:           mission: a thread of the loaded mission, whose offsets count from the mission's start",
+        "  Variables:      from its record", "  0@        0x5A5A5A5A   1515870810  1.53652e+16" },
+      {} },
+    { "a mission's thread whose mission array could not be read",
+      [](ScriptSnapshot& s) { s.bHaveMissionLocals = false; s.bHaveMissionRunning = false; },
+      { "  Variables:      from its record, which may be stale: the mission's array at 0x00A48960 could not be read",
+        "  0@        0x5A5A5A5A   1515870810  1.53652e+16",
+        "  Game:           whether a mission is running could not be read (0x00A444B1)" },
+      { "  0@        0x00000005" } },
+    { "a streamed script by its name, with its offsets from its own start",
+      StreamedLastThread,
+      { "  Kind:           script.img 'gang': a streamed script, 1024 bytes at 0x06300000, whose offsets count from its start",
+        "  Record:         index 5 of the game's thread array (96 records)",
+        "  Instruction:    0x0630012C, script.img 'gang'+0x12C (300), where the thread stood at the crash",
+        "  Script start:   0x06300000, script.img 'gang'+0x0 (0)",
+        "    1: returns to 0x06300010, script.img 'gang'+0x10 (16)", "  External:       yes (type 3)",
+        "  Variables:      from its record" },
+      {} },
+    { "the streamed scripts' table unreadable: a record of the array with the external flag is corrupt",
+      [](ScriptSnapshot& s) { StreamedLastThread(s); s.memory.bHaveStreamed = false; },
+      { "  Kind:           corrupt: a record of the game's thread array that starts at no loaded streamed script, though its "
+        "external flag is set",
+        "  Instruction:    0x0630012C, outside the script space, where the thread stood at the crash" },
+      { "gang" } },
+    { "main.scm's loaded part read: an offset past it lies in no loaded code",
+      LoadedTables,
+      { "  0x00A8B430  'main'        0x00A7A69E   main.scm         0             in no loaded code (script space+0x30D3E, 199998)" },
       {} },
     { "a list that loops",
       [](ScriptSnapshot& s) { s.active.end = ActiveListEnd::LOOP; s.active.dwStop = THREAD_EXTRA; },
@@ -253,13 +375,13 @@ const PartCase g_partCases[] = {
       { "  (the walk stopped at its bound of 256 records; the list goes on at 0x03000000)" }, {} },
     { "an empty list",
       [](ScriptSnapshot& s) { s.active.nThreads = 0; },
-      { "Running scripts: none (the list at 0x00A8B42C is empty)" }, { "Record in" } },
+      { "Running scripts: none (the list at 0x00A8B42C is empty)" }, { "Wake-up (ms)" } },
     { "the list's start unreadable",
       [](ScriptSnapshot& s) { s.active.nThreads = 0; s.active.end = ActiveListEnd::NOT_READ; },
-      { "Running scripts: the list's start at 0x00A8B42C could not be read" }, { "Record in" } },
+      { "Running scripts: the list's start at 0x00A8B42C could not be read" }, { "Wake-up (ms)" } },
     { "the last thread's record unreadable",
       [](ScriptSnapshot& s) { s.bHaveLastThread = false; },
-      { "Thread of the last command: 0x00A8B5C0, its record could not be read" }, { "Gosub", "TIMERA" } },
+      { "Thread of the last command: 0x00A8B5F0, its record could not be read" }, { "Gosub", "TIMERA", "Kind:" } },
     { "no command ran",
       [](ScriptSnapshot& s) { s.nHistory = 0; s.dwLastThread = 0; s.bHaveLastThread = false; },
       { "Script command history: empty (no script command ran through the hook)",
@@ -268,12 +390,12 @@ const PartCase g_partCases[] = {
     { "a history of one command",
       [](ScriptSnapshot& s) { s.nHistory = 1; },
       { "Script command history (the last 1 command, oldest first; the newest is the report's Last Opcode)",
-        "  Last command:   0009 at 0x00A499E0, main.scm+0x80" },
+        "  Last command:   0009 at 0x00A499E0, main.scm+0x80 (128)" },
       { "0x00A499F0" } },
     { "a history that has not wrapped",
       [](ScriptSnapshot& s) { s.nHistory = 3; },
       { "Script command history (the last 3 commands, oldest first; the newest is the report's Last Opcode)",
-        "  Last command:   000B at 0x00A49A00, main.scm+0xA0" },
+        "  Last command:   000B at 0x00A49A00, main.scm+0xA0 (160)" },
       { "0x00A49A10", "mission+0x44" } },
 };
 
@@ -302,6 +424,30 @@ TEST(ComposeScriptSection, SkippedWithItsReasonForAnyOtherSite)
               (std::vector<std::string>{ "", "Script engine: skipped: the script site was not patched, so the host may not be the expected build and no command was recorded" }));
 }
 
+// The AND/OR state at the ends of an AND's and an OR's ranges and just outside them.
+TEST(ComposeScriptSection, TheAndOrStateByItsRanges)
+{
+    struct AndOrCase {
+        uint16_t wState;
+        const char* szText;
+    };
+    const AndOrCase cases[] = {
+        { 0, "0 (none)" },           { 1, "1 (an AND in progress)" },  { 8, "8 (an AND in progress)" },
+        { 9, "9 (corrupt)" },        { 20, "20 (corrupt)" },           { 21, "21 (an OR in progress)" },
+        { 28, "28 (an OR in progress)" }, { 29, "29 (corrupt)" },      { 0xFFFF, "65535 (corrupt)" },
+    };
+    for (const AndOrCase& c : cases) {
+        std::unique_ptr<ScriptSnapshot> pScript = TypicalScript();
+        pScript->lastThread.wAndOrState = c.wState;
+        const std::string strLine = std::string("  Condition:      last result true; AND/OR state ") + c.szText + "; NOT flag set";
+        EXPECT_TRUE(HasLine(PartLines(*pScript), strLine)) << strLine;
+    }
+    std::unique_ptr<ScriptSnapshot> pScript = TypicalScript();
+    pScript->lastThread.bConditionResult = 0;
+    pScript->lastThread.bNotFlag = 0;
+    EXPECT_TRUE(HasLine(PartLines(*pScript), "  Condition:      last result false; AND/OR state 22 (an OR in progress); NOT flag clear"));
+}
+
 // In the whole section, the part stands after the host build and before the call stack.
 TEST(ComposeScriptSection, StandsBetweenTheHostBuildAndTheCallStack)
 {
@@ -312,7 +458,7 @@ TEST(ComposeScriptSection, StandsBetweenTheHostBuildAndTheCallStack)
     ComposeExtendedSection(pszBuf.get(), EXTENDED_SECTION_SIZE, *pSnap);
     const std::string strText = pszBuf.get();
     const size_t nSite = strText.find("  Script site:    66 FF 05 F4 47 A4 00, the original bytes: the expected build\r\n\r\nScript engine (");
-    const size_t nLast = strText.find("  0x00A8B430  'main'        0x00A7A69E   main.scm+0x30D3E          the thread area    no       0\r\n\r\nCall stack (");
+    const size_t nLast = strText.find("  0x00A8B430  'main'        0x00A7A69E   main.scm         0             main.scm+0x30D3E (199998)\r\n\r\nCall stack (");
     EXPECT_NE(nSite, std::string::npos) << strText;
     EXPECT_LT(nSite, nLast) << strText;
     EXPECT_NE(nLast, std::string::npos) << strText;
@@ -341,7 +487,7 @@ TEST(ComposeScriptSection, TheLongestPartLeavesRoomForTheRestOfTheSection)
     ComposeExtendedSection(pszBuf.get(), EXTENDED_SECTION_SIZE, *pSnap);
     const std::string strText = pszBuf.get();
     EXPECT_EQ(strText.find("its buffer is full"), std::string::npos);
-    EXPECT_NE(strText.find("  0x02000000  'abcdefgh'    0x02800000   outside the script space  script extender    no       0\r\n"),
+    EXPECT_NE(strText.find("  0x02000000  'abcdefgh'    0x02800000   script extender  0             outside the script space\r\n"),
               std::string::npos);
     EXPECT_NE(strText.find("  (the walk stopped at its bound of 256 records; the list goes on at 0x03000000)\r\n"),
               std::string::npos);

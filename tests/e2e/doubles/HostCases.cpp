@@ -91,6 +91,7 @@ void HookName8()
 {
     LoadPlugin();
     SetThread(THREAD_INTRO, "abcdefgh");
+    PutBytesAfterName(THREAD_INTRO);
     RunCommand(THREAD_INTRO, 0x0001);
     CrashUnknown();
 }
@@ -107,8 +108,10 @@ void HookShorterNameAfterLonger()
 {
     LoadPlugin();
     SetThread(THREAD_INTRO, "abcdefgh");
+    PutBytesAfterName(THREAD_INTRO);
     RunCommand(THREAD_INTRO, 0x0001);
     SetThread(THREAD_INTRO, "xy\0\0\0\0\0\0");
+    PutBytesAfterName(THREAD_INTRO);
     RunCommand(THREAD_INTRO, 0x0001);
     CrashUnknown();
 }

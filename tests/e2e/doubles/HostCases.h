@@ -49,3 +49,5 @@ void NodumpPlainCrash();
 
 void ScriptEngine();
 void ScriptCorrupt();
+void ScriptStreamed();
+void ScriptDemo();

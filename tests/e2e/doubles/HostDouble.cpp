@@ -76,7 +76,9 @@ const DoubleCase g_cases[] = {
     { "nodump.plain_crash", NodumpPlainCrash },
     { "script.engine", ScriptEngine },
     { "script.corrupt", ScriptCorrupt },
-    { "demo", CrashCamera },   // scripts/demo.sh: the steps of crash.camera, which the driver checks
+    { "script.streamed", ScriptStreamed },
+    { "script.demo", ScriptDemo },
+    { "demo", ScriptDemo },   // scripts/demo.sh: the steps of script.demo, which the driver checks
 };
 
 } // namespace

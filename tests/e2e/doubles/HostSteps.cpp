@@ -78,6 +78,11 @@ void LoadPlugin()
     printf("PASS plugin loaded\n");
 }
 
+void PutBytesAfterName(uint32_t dwThread)
+{
+    memcpy(&At<char>(dwThread + 0x10), "ZZZZ", 4);
+}
+
 void RunCommand(uint32_t dwThread, uint16_t wOpcode)
 {
     static const uint32_t KEPT_VALUES[][3] = {

@@ -12,16 +12,20 @@
 
 void LoadPlugin();
 
-// A thread record: its 8-byte name field (the literal holds exactly 8 bytes), bytes after the
-// field that a reader must not take, and where its instruction lies.
+// A thread record of main.scm: its 8-byte name field (the literal holds exactly 8 bytes), its
+// script start 0 as the game leaves it for main.scm, and where its instruction lies.
 template <size_t N>
 void SetThread(uint32_t dwThread, const char (&name)[N])
 {
     static_assert(N == 9, "a name field has exactly 8 bytes");
     memcpy(&At<char>(dwThread + 0x08), name, 8);
-    memcpy(&At<char>(dwThread + 0x10), "ZZZZ", 4);
+    At<uint32_t>(dwThread + 0x10) = 0;
     At<uint32_t>(dwThread + 0x14) = SCRIPT_CODE + (dwThread - THREAD_INTRO);
 }
+
+// Printable bytes right after the name field, where the script start lies, which a reader of the
+// name must not take: no sound record of the game's holds them.
+void PutBytesAfterName(uint32_t dwThread);
 
 // One script command: the opcode word at the thread's instruction, then the call of the site with
 // ESI = thread and chosen EBX, EDI, EBP, which must all come back, with ESP, as they were.

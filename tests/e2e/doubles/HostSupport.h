@@ -16,8 +16,8 @@ constexpr uint32_t SCRIPT_PARAMS       = 0x00A43C78;
 constexpr uint32_t COMMAND_COUNTER     = 0x00A447F4;
 constexpr uint32_t CAMERA_OBJECT       = 0x00B6F980;
 constexpr uint32_t SCRIPT_CODE         = 0x00A49960;   // the threads' instructions
-constexpr uint32_t THREAD_INTRO        = 0x00A8B5C0;   // inside the script-thread area
-constexpr uint32_t THREAD_OTHER        = 0x00A8B6A0;
+constexpr uint32_t THREAD_INTRO        = 0x00A8B5F0;   // record 2 of the thread array (records of 0xE0 bytes)
+constexpr uint32_t THREAD_OTHER        = 0x00A8B6D0;   // record 3
 constexpr uint32_t MODEL_INFO_400      = 0x00A9B708;   // entry 400 of the model-information table
 
 // Pages of game data that the double writes: parameter slots, counter, script code, threads.

@@ -27,7 +27,7 @@
 namespace {
 
 constexpr uint32_t SCRIPT_COMMAND_SITE = 0x00469FB0;
-constexpr uint32_t SCRIPT_THREAD       = 0x00A8B5C0;   // an address in the game's script-thread area
+constexpr uint32_t SCRIPT_THREAD       = 0x00A8B5F0;   // a record of the game's thread array
 constexpr uint32_t GRANULE             = 0x10000;      // the platform's allocation granularity
 constexpr CrashStack CRASH_STACK       = { 0x00401000, 0x00440000 };   // the image below its code
 constexpr uint8_t ORIGINAL_SITE_BYTES[7] = { 0x66, 0xFF, 0x05, 0xF4, 0x47, 0xA4, 0x00 };   // inc word [0x00A447F4]

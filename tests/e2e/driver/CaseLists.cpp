@@ -20,7 +20,7 @@ struct ScriptCase {
 };
 
 // Cases that a double holds for a script and no row runs: scripts/demo.sh runs the host double's
-// demo, whose steps are those of crash.camera, which a row checks.
+// demo, whose steps are those of script.demo, which a row checks.
 constexpr ScriptCase SCRIPT_CASES[] = {
     { Program::HOST, "demo" },
 };

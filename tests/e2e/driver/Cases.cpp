@@ -15,10 +15,10 @@ namespace {
 const Case CASES[] = {
     { .szName = "crash.camera",
       .szOutput = LOADED_THEN_COMMAND("0001")
-                  COMMAND("00A5", "0x00A8B5C0", "0001", "0002")
-                  COMMAND("009A", "0x00A8B5C0", "0002", "0003"),
+                  COMMAND("00A5", "0x00A8B5F0", "0001", "0002")
+                  COMMAND("009A", "0x00A8B5F0", "0002", "0003"),
       .szReport = CAMERA_CRASH_HEAD
-                  "Last Opcode: 009A in thread 'intro' (0xA8B5C0)\r\n"
+                  "Last Opcode: 009A in thread 'intro' (0xA8B5F0)\r\n"
                   "Opcode Param Dump\r\n"
                   "4 105 2488.5 -1666.75 13.25" },
 
@@ -39,11 +39,11 @@ const Case CASES[] = {
                   "\r\n"
                   "Registers:\r\n"
                   "EAX: 0x00000001\tEBX: 0x00000002\r\n"
-                  "ECX: 0x00A8B5C1\tEDX: 0x00000003\r\n"
-                  "ESI: 0x00A8B5C0\tEDI: 0x00000004\r\n"
+                  "ECX: 0x00A8B5F1\tEDX: 0x00000003\r\n"
+                  "ESI: 0x00A8B5F0\tEDI: 0x00000004\r\n"
                   "EBP: 0x00EFFD10\tESP: 0x00EFFD00\r\n"
                   "\r\n"
-                  "Last Opcode: 0002 in thread 'main' (0xA8B5C0)\r\n"
+                  "Last Opcode: 0002 in thread 'main' (0xA8B5F0)\r\n"
                   "Opcode Param Dump\r\n"
                   "7" },
 
@@ -59,11 +59,11 @@ const Case CASES[] = {
                   "\r\n"
                   "Registers:\r\n"
                   "EAX: 0x00000A8C\tEBX: 0x00000000\r\n"
-                  "ECX: 0x00A8B5C0\tEDX: 0x0000FFFF\r\n"
-                  "ESI: 0x00A8B5C0\tEDI: 0x00000000\r\n"
+                  "ECX: 0x00A8B5F0\tEDX: 0x0000FFFF\r\n"
+                  "ESI: 0x00A8B5F0\tEDI: 0x00000000\r\n"
                   "EBP: 0x00EFFD10\tESP: 0x00EFFD00\r\n"
                   "\r\n"
-                  "Last Opcode: 0A8C in thread 'nuva' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0A8C in thread 'nuva' (0xA8B5F0)\r\n" },
 
     { .szName = "crash.illegal_instruction",
       .szOutput = LOADED_THEN_COMMAND("00A5"),
@@ -79,10 +79,10 @@ const Case CASES[] = {
                   "Registers:\r\n"
                   "EAX: 0x00000190\tEBX: 0x00000000\r\n"
                   "ECX: 0x00000000\tEDX: 0x00000000\r\n"
-                  "ESI: 0x00000000\tEDI: 0x00A8B5C0\r\n"
+                  "ESI: 0x00000000\tEDI: 0x00A8B5F0\r\n"
                   "EBP: 0x00EFFE00\tESP: 0x00EFFDF0\r\n"
                   "\r\n"
-                  "Last Opcode: 00A5 in thread 'carshop' (0xA8B5C0)\r\n"
+                  "Last Opcode: 00A5 in thread 'carshop' (0xA8B5F0)\r\n"
                   "Opcode Param Dump\r\n"
                   "0 0 0 0",
       .dwExitCode = 0xC000001D },
@@ -104,7 +104,7 @@ const Case CASES[] = {
                   "ESI: 0x00A9B708\tEDI: 0x00000002\r\n"
                   "EBP: 0x00EFFE00\tESP: 0x00EFFDF0\r\n"
                   "\r\n"
-                  "Last Opcode: 00A6 in thread 'garage' (0xA8B5C0)\r\n"
+                  "Last Opcode: 00A6 in thread 'garage' (0xA8B5F0)\r\n"
                   "Opcode Param Dump\r\n"
                   "-1",
       .dwExitCode = 0xC0000094 },
@@ -127,7 +127,7 @@ const Case CASES[] = {
                   "ESI: 0x00000005\tEDI: 0x00000006\r\n"
                   "EBP: 0x00EFFE00\tESP: 0x00EFFDF0\r\n"
                   "\r\n"
-                  "Last Opcode: 00A7 in thread 'heli' (0xA8B5C0)\r\n"
+                  "Last Opcode: 00A7 in thread 'heli' (0xA8B5F0)\r\n"
                   "Opcode Param Dump\r\n"
                   "3 0.5 -2 100",
       .dwExitCode = 0xC0000095 },
@@ -150,35 +150,35 @@ const Case CASES[] = {
                   "ESI: 0x00000000\tEDI: 0x00000000\r\n"
                   "EBP: 0x00EFFE00\tESP: 0x00EFFDF0\r\n"
                   "\r\n"
-                  "Last Opcode: 0001 in thread 'wanted' (0xA8B5C0)\r\n",
+                  "Last Opcode: 0001 in thread 'wanted' (0xA8B5F0)\r\n",
       .dwExitCode = 0x80000003 },
 
     { .szName = "hook.name_3",
       .szOutput = LOADED_THEN_COMMAND("0001"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 0001 in thread 'abc' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0001 in thread 'abc' (0xA8B5F0)\r\n" },
 
     { .szName = "hook.name_8",
       .szOutput = LOADED_THEN_COMMAND("0001"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 0001 in thread 'abcdefgh' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0001 in thread 'abcdefgh' (0xA8B5F0)\r\n" },
 
     { .szName = "hook.name_empty",
       .szOutput = LOADED_THEN_COMMAND("0001"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 0001 in thread '' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0001 in thread '' (0xA8B5F0)\r\n" },
 
     { .szName = "hook.shorter_name_after_longer",
       .szOutput = LOADED_THEN_COMMAND("0001")
-                  COMMAND("0001", "0x00A8B5C0", "0001", "0002"),
+                  COMMAND("0001", "0x00A8B5F0", "0001", "0002"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 0001 in thread 'xy' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0001 in thread 'xy' (0xA8B5F0)\r\n" },
 
     { .szName = "hook.two_threads",
       .szOutput = LOADED_THEN_COMMAND("0002")
-                  COMMAND("00A6", "0x00A8B6A0", "0001", "0002"),
+                  COMMAND("00A6", "0x00A8B6D0", "0001", "0002"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 00A6 in thread 'second' (0xA8B6A0)\r\n"
+                  "Last Opcode: 00A6 in thread 'second' (0xA8B6D0)\r\n"
                   "Opcode Param Dump\r\n"
                   "-1" },
 
@@ -186,24 +186,24 @@ const Case CASES[] = {
     { .szName = "hook.opcode_top_bit",
       .szOutput = LOADED_THEN_COMMAND("80A5"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 80A5 in thread 'topbit' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 80A5 in thread 'topbit' (0xA8B5F0)\r\n" },
 
     { .szName = "hook.counter_wrap",
       .szOutput = "PASS plugin loaded\n"
-                  COMMAND("0001", "0x00A8B5C0", "FFFE", "FFFF")
-                  COMMAND("0001", "0x00A8B5C0", "FFFF", "0000")
-                  COMMAND("0003", "0x00A8B5C0", "0000", "0001"),
+                  COMMAND("0001", "0x00A8B5F0", "FFFE", "FFFF")
+                  COMMAND("0001", "0x00A8B5F0", "FFFF", "0000")
+                  COMMAND("0003", "0x00A8B5F0", "0000", "0001"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 0003 in thread 'count' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0003 in thread 'count' (0xA8B5F0)\r\n" },
 
     { .szName = "startup.patch",
       .szOutput = "PASS site holds the game's bytes before loading\n"
                   "PASS plugin loaded\n"
                   PATCH_CHECKS
                   "PASS site page protection is 0x20 again\n"
-                  COMMAND("0001", "0x00A8B5C0", "0000", "0001"),
+                  COMMAND("0001", "0x00A8B5F0", "0000", "0001"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 0001 in thread 'start' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0001 in thread 'start' (0xA8B5F0)\r\n" },
 
     { .szName = "startup.read_only_site",
       .szOutput = "PASS plugin loaded\n"
@@ -217,16 +217,16 @@ const Case CASES[] = {
                   "PASS plugin loaded away from its preferred base\n"
                   PATCH_CHECKS
                   "PASS top-level filter replaced by one in the plugin's image\n"
-                  COMMAND("0001", "0x00A8B5C0", "0000", "0001"),
+                  COMMAND("0001", "0x00A8B5F0", "0000", "0001"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 0001 in thread 'moved' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0001 in thread 'moved' (0xA8B5F0)\r\n" },
 
     { .szName = "startup.previous_filter",
       .szOutput = "PASS plugin loaded\n"
                   "PASS top-level filter replaced by one in the plugin's image\n"
-                  COMMAND("0001", "0x00A8B5C0", "0000", "0001"),
+                  COMMAND("0001", "0x00A8B5F0", "0000", "0001"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 0001 in thread 'filter' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0001 in thread 'filter' (0xA8B5F0)\r\n" },
 
     { .szName = "startup.other_reasons",
       .szOutput = "PASS plugin loaded\n"
@@ -276,10 +276,10 @@ const Case CASES[] = {
     { .szName = "mend.unload",
       .szOutput = "PASS plugin loaded\n"
                   "PASS plugin still loaded after 3 FreeLibrary calls\n"
-                  COMMAND("0001", "0x00A8B5C0", "0000", "0001")
-                  COMMAND("0003", "0x00A8B5C0", "0001", "0002"),
+                  COMMAND("0001", "0x00A8B5F0", "0000", "0001")
+                  COMMAND("0003", "0x00A8B5F0", "0001", "0002"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 0003 in thread 'unload' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0003 in thread 'unload' (0xA8B5F0)\r\n" },
 
     // The second thread's illegal instruction shows no box, writes no file and sets no exit code.
     { .szName = "mend.second_thread",
@@ -287,7 +287,7 @@ const Case CASES[] = {
       .szOutput = LOADED_THEN_COMMAND("0001")
                   "second thread crashes while the box is open\n",
       .szReport = CAMERA_CRASH_HEAD
-                  "Last Opcode: 0001 in thread 'intro' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0001 in thread 'intro' (0xA8B5F0)\r\n" },
 
     // The dump of 0x0002 reads a locked slot: the filter faults before the box, and the process
     // still ends with the illegal instruction's code, not the filter's access violation.
@@ -298,15 +298,15 @@ const Case CASES[] = {
     { .szName = "mend.no_heap",
       .szOutput = "PASS plugin loaded\n"
                   "PASS the plugin imports no heap allocation\n"
-                  COMMAND("0001", "0x00A8B5C0", "0000", "0001"),
+                  COMMAND("0001", "0x00A8B5F0", "0000", "0001"),
       .szReport = CAMERA_CRASH_HEAD
-                  "Last Opcode: 0001 in thread 'noheap' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0001 in thread 'noheap' (0xA8B5F0)\r\n" },
 
     // msvcrt would write 1e+010, 1e-005 and 1.#INF.
     { .szName = "format.exponents",
       .szOutput = LOADED_THEN_COMMAND("009A"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 009A in thread 'format' (0xA8B5C0)\r\n"
+                  "Last Opcode: 009A in thread 'format' (0xA8B5F0)\r\n"
                   "Opcode Param Dump\r\n"
                   "7 -8 1e+10 1e-05 inf" },
 
@@ -314,14 +314,14 @@ const Case CASES[] = {
     { .szName = "format.special_values",
       .szOutput = LOADED_THEN_COMMAND("00A7"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 00A7 in thread 'format' (0xA8B5C0)\r\n"
+                  "Last Opcode: 00A7 in thread 'format' (0xA8B5F0)\r\n"
                   "Opcode Param Dump\r\n"
                   "-2147483648 -inf nan 1.23457e+08" },
 
     { .szName = "format.plain_values",
       .szOutput = LOADED_THEN_COMMAND("00A5"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 00A5 in thread 'format' (0xA8B5C0)\r\n"
+                  "Last Opcode: 00A5 in thread 'format' (0xA8B5F0)\r\n"
                   "Opcode Param Dump\r\n"
                   "0 0.0001 100000 1e+06" },
 
@@ -330,7 +330,7 @@ const Case CASES[] = {
       .szOutput = LOADED_THEN_COMMAND("0001")
                   "PASS crash DLL loaded at its base\n",
       .szReport = UNKNOWN_CRASH_AT("0x30001001", "0x00EFFDFC")
-                  "Last Opcode: 0001 in thread 'plugin' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0001 in thread 'plugin' (0xA8B5F0)\r\n" },
 
     { .szName = "extended.private_memory",
       .szReport = UNKNOWN_ERROR_AT("0x06000000")
@@ -350,7 +350,7 @@ const Case CASES[] = {
     { .szName = "extended.short_stack",
       .szOutput = LOADED_THEN_COMMAND("0001"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 0001 in thread 'deep' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0001 in thread 'deep' (0xA8B5F0)\r\n" },
 
     { .szName = "extended.esp_unreadable",
       .szReport = UNKNOWN_CRASH_AT("0x00401234", "0x00E00000")
@@ -459,7 +459,7 @@ const Case CASES[] = {
     { .szName = "nodump.plain_crash",
       .szOutput = LOADED_THEN_COMMAND("0001"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 0001 in thread 'nodump' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0001 in thread 'nodump' (0xA8B5F0)\r\n" },
 };
 
 } // namespace

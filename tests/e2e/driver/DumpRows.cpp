@@ -21,7 +21,7 @@ const Case ROWS[] = {
     { .szName = "format.ties",
       .szOutput = LOADED_THEN_COMMAND("009A"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 009A in thread 'ties' (0xA8B5C0)\r\n"
+                  "Last Opcode: 009A in thread 'ties' (0xA8B5F0)\r\n"
                   "Opcode Param Dump\r\n"
                   "4 105 2488.12 12345.2 100000" },
 
@@ -29,7 +29,7 @@ const Case ROWS[] = {
     { .szName = "format.ties_exponents",
       .szOutput = LOADED_THEN_COMMAND("00A7"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 00A7 in thread 'ties' (0xA8B5C0)\r\n"
+                  "Last Opcode: 00A7 in thread 'ties' (0xA8B5F0)\r\n"
                   "Opcode Param Dump\r\n"
                   "3 -0.000976562 1.23456e+06 1e+07" },
 
@@ -51,18 +51,18 @@ const Case ROWS[] = {
     { .szName = "extended.non_ascii_path",
       .szOutput = CRASH_DLL_COPY_OUTPUT("no longer"),
       .szReport = UNKNOWN_CRASH_AT("0x30001001", "0x00EFFDFC")
-                  "Last Opcode: 0001 in thread 'paths' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0001 in thread 'paths' (0xA8B5F0)\r\n" },
 
     { .szName = "extended.long_path",
       .szOutput = CRASH_DLL_COPY_OUTPUT("longer"),
       .szReport = UNKNOWN_CRASH_AT("0x30001001", "0x00EFFDFC")
-                  "Last Opcode: 0001 in thread 'paths' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0001 in thread 'paths' (0xA8B5F0)\r\n" },
 
     // Run with TZ set to a zone east of UTC (see CMakeLists.txt).
     { .szName = "zone.offset_sign",
       .szOutput = LOADED_THEN_COMMAND("0001"),
       .szReport = UNKNOWN_CRASH_HEAD
-                  "Last Opcode: 0001 in thread 'zone' (0xA8B5C0)\r\n" },
+                  "Last Opcode: 0001 in thread 'zone' (0xA8B5F0)\r\n" },
 
     // Without the patch, the hook never runs: no command is recorded.
     { .szName = "startup.protect_refused",

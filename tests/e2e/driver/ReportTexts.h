@@ -24,7 +24,7 @@
     "Registers:\r\n"                                                                                             \
     "EAX: 0x00000000\tEBX: 0x00B7CD98\r\n"                                                                       \
     "ECX: 0x00000001\tEDX: 0x00000000\r\n"                                                                       \
-    "ESI: 0x00B6F980\tEDI: 0x00A8B5C0\r\n"                                                                       \
+    "ESI: 0x00B6F980\tEDI: 0x00A8B5F0\r\n"                                                                       \
     "EBP: 0x00EFFDE4\tESP: 0x00EFFDB0\r\n"                                                                       \
     "\r\n"
 
@@ -69,7 +69,7 @@
     "\r\n"                                                                                                       \
     "Registers:\r\n"                                                                                             \
     "EAX: 0x00000000\tEBX: 0x00000000\r\n"                                                                       \
-    "ECX: 0x00A8B5C0\tEDX: 0x0000FFFF\r\n"                                                                       \
+    "ECX: 0x00A8B5F0\tEDX: 0x0000FFFF\r\n"                                                                       \
     "ESI: 0x00000000\tEDI: 0x00000000\r\n"                                                                       \
     "EBP: 0x0043FD10\tESP: 0x0043FD00\r\n"                                                                       \
     "\r\n"                                                                                                       \
@@ -80,7 +80,7 @@
     "PASS command " opcode " in " thread ": EBX ESI EDI EBP ESP kept, back at +7, counter " before " -> " after "\n"
 
 // The start of most outputs: the plugin loaded, then the first command, in thread 'intro'.
-#define LOADED_THEN_COMMAND(opcode) "PASS plugin loaded\n" COMMAND(opcode, "0x00A8B5C0", "0000", "0001")
+#define LOADED_THEN_COMMAND(opcode) "PASS plugin loaded\n" COMMAND(opcode, "0x00A8B5F0", "0000", "0001")
 
 #define PATCH_CHECKS                                   \
     "PASS site holds mov eax, hook; call eax\n"        \
@@ -96,5 +96,5 @@
     "Last Opcode: 0000 in thread '' (0x0)\r\n"
 
 // The crash of the delivery cases, CrashUnknown after one command in thread 'deliver'.
-#define DELIVERY_REPORT UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'deliver' (0xA8B5C0)\r\n"
+#define DELIVERY_REPORT UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'deliver' (0xA8B5F0)\r\n"
 #define DELIVERY_OUTPUT LOADED_THEN_COMMAND("0001")
