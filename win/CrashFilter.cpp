@@ -45,6 +45,7 @@ char g_szCodeLine[CODE_LINE_SIZE];
 char g_szErrorDesc[ERROR_DESC_SIZE];
 char g_szErrorString[ERROR_STRING_SIZE];
 char g_szOpcodeParamDump[OPCODE_DUMP_SIZE];
+uint32_t g_adwParamSlots[SCRIPT_PARAM_SLOTS];
 char g_szBoxText[BOX_TEXT_SIZE];
 CrashSnapshot g_snapshot;
 char g_szExtendedSection[EXTENDED_SECTION_SIZE];
@@ -74,9 +75,9 @@ SaveOutcome WriteReport()
     const DWORD dwCode = pExceptionInfo->ExceptionRecord->ExceptionCode;
     TakeCrashTime(g_snapshot);
     TakeCommandHistory(g_snapshot.script, *g_pHistory, g_pLastCommand->pLastThread);
+    const bool bSlots = CopyReadable(SCRIPT_PARAMS, g_adwParamSlots, sizeof g_adwParamSlots) == sizeof g_adwParamSlots;
     BuildReport({ g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump }, dwCode,
-                RegistersOf(*pExceptionInfo->ContextRecord), *g_pLastCommand,
-                static_cast<const uint32_t*>(AddressPointer(SCRIPT_PARAMS)));
+                RegistersOf(*pExceptionInfo->ContextRecord), *g_pLastCommand, bSlots ? g_adwParamSlots : nullptr);
 
     // The report goes to the file before the section is made, so that a fault in the section's
     // reads, which ends the process through the guard, still leaves the report whole.
@@ -128,8 +129,13 @@ SaveOutcome WriteReport()
 LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
 {
     // The other module's filter, called after the report, may call the one it replaced: this one.
-    if (GetCurrentThreadId() == ReportingThread())
+    // Any other exception that reaches here from the report's thread went unhandled in the
+    // report's work: the process ends with the first crash's code.
+    if (GetCurrentThreadId() == ReportingThread()) {
+        if (pExceptionInfo != g_crash.pExceptionInfo)
+            TerminateProcess(GetCurrentProcess(), FirstCrashCode());
         return EXCEPTION_CONTINUE_SEARCH;
+    }
     // One report per process: a later crash waits until the first one's report ends the process.
     if (!ClaimCrash(pExceptionInfo->ExceptionRecord->ExceptionCode))
         for (;;)

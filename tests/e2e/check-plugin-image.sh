@@ -3,7 +3,7 @@
 # and stays small: check-plugin-image.sh OBJDUMP PLUGIN
 set -euo pipefail
 # 304 KiB: the table of the game's functions (10,609 starts in 3 bytes each, their names front-coded:
-# 237 KiB in all) took the plugin from 50 KiB to 286 KiB; before it, the section's script part,
+# 237 KiB in all) took the plugin from 51 KiB to 288 KiB; before it, the section's script part,
 # culprit and detail, the dump and the crash path's threads had taken it past its first 32 KiB. The
 # bound says when a change grows it by whole kilobytes.
 MAX_SIZE=311296

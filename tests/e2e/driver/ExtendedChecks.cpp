@@ -377,6 +377,13 @@ void ExtendedChecks::CheckDump(const std::string& sName, const CrashFiles& files
     if (std::find(dump.threadIds.begin(), dump.threadIds.end(), dump.dwExceptionThreadId) == dump.threadIds.end())
         failures.push_back(Format("the faulting thread %u is not in the dump's thread list",
                                   dump.dwExceptionThreadId));
+    // Every stack that a thread's entry names has its bytes in the file.
+    for (size_t i = 0; i < dump.stacks.size(); ++i) {
+        const DumpStack& stack = dump.stacks[i];
+        if (stack.dwSize != 0 && (stack.dwRva == 0 || uint64_t{ stack.dwRva } + stack.dwSize > files.sDump.size()))
+            failures.push_back(Format("thread %u's stack of 0x%X bytes at 0x%llX has no bytes in the dump",
+                                      dump.threadIds[i], stack.dwSize, static_cast<unsigned long long>(stack.qwStart)));
+    }
     if (files.bCrashThread) {
         const uint32_t dwThread = strtoul(files.sCrashThread.c_str(), nullptr, 10);
         if (dump.dwExceptionThreadId != dwThread)
