@@ -3,6 +3,7 @@
 #pragma once
 
 int RunHookBench(const char* szPlugin);
-int RunCrashBench(const char* szPlugin);
+// szUntabled: the same plugin without the table of the game's functions.
+int RunCrashBench(const char* szPlugin, const char* szUntabled);
 int RunChainBench(const char* szPlugin, const char* szMod);
 int RunCrashChild(const char* szKind, const char* szPlugin, const char* szMapping);

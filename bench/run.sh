@@ -38,7 +38,8 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/
 
 bench=$(winepath -w "$build/bench/scmcrash_bench.exe")
 plugin=$(winepath -w "$build/scmcrash.asi")
-wine "$bench" crash "$plugin"
+untabled=$(winepath -w "$build/bench/scmcrash_untabled.asi")
+wine "$bench" crash "$plugin" "$untabled"
 echo
 wine "$bench" hook "$plugin"
 echo

@@ -5,6 +5,7 @@
 #include "core/CodeAroundEip.h"
 #include "core/Culprit.h"
 #include "core/ExceptionDetail.h"
+#include "core/FunctionNames.h"
 #include "core/MemoryText.h"
 #include "core/ModuleKinds.h"
 #include "core/PatchedCode.h"
@@ -58,7 +59,7 @@ void ComposeHeading(TextSink& sink, const CrashSnapshot& snap)
     }
 
     char szWhere[LINE_SIZE / 2];
-    ModuleOffsetText(szWhere, sizeof szWhere, snap, snap.dwEip);
+    CodeAddressText(szWhere, sizeof szWhere, snap, snap.dwEip);
     Line(sink, "Fault address:    0x%08X, %s", snap.dwEip, szWhere);
 }
 
@@ -105,7 +106,7 @@ void ComposeCallStack(TextSink& sink, const CrashSnapshot& snap)
         Line(sink, "  Stack       Value       Module+offset");
     for (size_t i = 0; i < snap.nFrames; ++i) {
         char szWhere[LINE_SIZE / 2];
-        ModuleOffsetText(szWhere, sizeof szWhere, snap, snap.aFrames[i].dwValue);
+        CodeAddressText(szWhere, sizeof szWhere, snap, snap.aFrames[i].dwValue);
         Line(sink, "  0x%08X  0x%08X  %s", snap.aFrames[i].dwStackAddress, snap.aFrames[i].dwValue, szWhere);
     }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/FunctionNames.h"
 #include "core/ModuleKinds.h"
 #include "core/Modules.h"
 #include "core/SiteText.h"
@@ -89,7 +90,7 @@ void ComposeDifference(TextSink& sink, const CrashSnapshot& snap, const PatchChe
         return;
     }
     char szWhere[LINE_SIZE / 2];
-    ModuleOffsetText(szWhere, sizeof szWhere, snap, jump.dwTarget);
+    CodeAddressText(szWhere, sizeof szWhere, snap, jump.dwTarget);
     const ModuleEntry* pModule = FindModule(snap.aModules, snap.nModules, jump.dwTarget);
     Line(sink, "    %s at 0x%08X to 0x%08X, %s%s", JumpWords(jump.kind), jump.dwAt, jump.dwTarget, szWhere,
          pModule != nullptr && IsCandidate(KindOf(*pModule, snap)) ? ": a mod hooked this code" : "");
@@ -175,8 +176,10 @@ void ComposePatchedCode(TextSink& sink, const CrashSnapshot& snap)
     }
     for (size_t i = 0; i < patched.nChecks; ++i) {
         const PatchCheck& check = patched.aChecks[i];
-        Line(sink, "  0x%08X  %s: %s", check.dwAddress, check.bFault ? "fault address" : "frame",
-             g_aszStates[static_cast<size_t>(check.state)]);
+        char szFunction[LINE_SIZE / 2];
+        FunctionText(szFunction, sizeof szFunction, snap, check.dwAddress);
+        Line(sink, "  0x%08X  %s: %s%s%s", check.dwAddress, check.bFault ? "fault address" : "frame",
+             g_aszStates[static_cast<size_t>(check.state)], szFunction[0] != '\0' ? ", " : "", szFunction);
         if (check.state == PatchState::DIFFERS)
             ComposeDifference(sink, snap, check);
     }

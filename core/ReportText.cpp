@@ -84,6 +84,10 @@ bool BuildOpcodeParamDump(char* szOpcodeParamDump, uint16_t wOpcode, const uint3
     if (pDump == nullptr)
         return false;
 
+    if (pSlots == nullptr) {
+        FormatText(szOpcodeParamDump, OPCODE_DUMP_SIZE, "(the parameter slots at 0x%08X could not be read)", SCRIPT_PARAMS);
+        return true;
+    }
     szOpcodeParamDump[0] = '\0';
     size_t nSlot = 0;
     for (const char* p = pDump->szFormat; *p != '\0'; ++p) {

@@ -1,6 +1,18 @@
 #include "win/CheckedRead.h"
 
-#include <cstring>
+namespace {
+
+constexpr uint32_t PAGE_BYTES = 4096;
+constexpr size_t MAX_COMMITTED_REGIONS = 256;   // a stack is one region; a few more for split protections
+
+// One call of the system's read; false when any byte of it could not be read.
+bool ReadWhole(uint32_t dwAddress, void* pDest, size_t nBytes)
+{
+    SIZE_T nRead = 0;
+    return ReadProcessMemory(GetCurrentProcess(), AddressPointer(dwAddress), pDest, nBytes, &nRead) && nRead == nBytes;
+}
+
+} // namespace
 
 bool IsReadable(const MEMORY_BASIC_INFORMATION& mbi)
 {
@@ -14,9 +26,28 @@ bool IsExecutable(const MEMORY_BASIC_INFORMATION& mbi)
     return (mbi.Protect & (PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)) != 0;
 }
 
+size_t ReadMemory(uint32_t dwAddress, void* pDest, size_t nBytes)
+{
+    if (nBytes > 0xFFFFFFFFu - dwAddress)
+        nBytes = 0xFFFFFFFFu - dwAddress;
+    if (nBytes == 0 || ReadWhole(dwAddress, pDest, nBytes))
+        return nBytes;
+    // A failed read may tell nothing of how far it came: page by page, up to the first that fails.
+    size_t nDone = 0;
+    while (nDone < nBytes) {
+        const uint32_t dwAt = dwAddress + static_cast<uint32_t>(nDone);
+        const size_t nPageLeft = PAGE_BYTES - (dwAt & (PAGE_BYTES - 1));
+        const size_t nPart = nBytes - nDone < nPageLeft ? nBytes - nDone : nPageLeft;
+        if (!ReadWhole(dwAt, static_cast<uint8_t*>(pDest) + nDone, nPart))
+            break;
+        nDone += nPart;
+    }
+    return nDone;
+}
+
 size_t CopyReadable(uint32_t dwAddress, void* pDest, size_t nBytes)
 {
-    // The regions that VirtualQuery reports are runs of pages in one state: each is checked whole.
+    // The regions that VirtualQuery reports are runs of pages in one state: each is read whole.
     if (nBytes > 0xFFFFFFFFu - dwAddress)
         nBytes = 0xFFFFFFFFu - dwAddress;
     size_t nDone = 0;
@@ -27,8 +58,42 @@ size_t CopyReadable(uint32_t dwAddress, void* pDest, size_t nBytes)
             break;
         const uintptr_t nRegionLeft = reinterpret_cast<uintptr_t>(mbi.BaseAddress) + mbi.RegionSize - dwAt;
         const size_t nPart = nBytes - nDone < nRegionLeft ? nBytes - nDone : nRegionLeft;
-        memcpy(static_cast<uint8_t*>(pDest) + nDone, AddressPointer(dwAt), nPart);
-        nDone += nPart;
+        const size_t nRead = ReadMemory(dwAt, static_cast<uint8_t*>(pDest) + nDone, nPart);
+        nDone += nRead;
+        if (nRead < nPart)
+            break;
     }
     return nDone;
+}
+
+bool ReadImageHeaders(uint32_t dwBase, IMAGE_NT_HEADERS32& nt)
+{
+    IMAGE_DOS_HEADER dos;
+    return ReadStruct(dwBase, dos) && dos.e_magic == IMAGE_DOS_SIGNATURE &&
+           ReadStruct(dwBase + static_cast<uint32_t>(dos.e_lfanew), nt) && nt.Signature == IMAGE_NT_SIGNATURE;
+}
+
+uint32_t CommittedEnd(uint32_t dwAddress, uint32_t dwEnd)
+{
+    uint32_t dwAt = dwAddress;
+    const void* pAllocation = nullptr;
+    for (size_t nRegions = 0; dwAt < dwEnd && nRegions < MAX_COMMITTED_REGIONS; ++nRegions) {
+        MEMORY_BASIC_INFORMATION mbi;
+        if (VirtualQuery(AddressPointer(dwAt), &mbi, sizeof mbi) == 0 || mbi.State != MEM_COMMIT ||
+            (pAllocation != nullptr && mbi.AllocationBase != pAllocation))
+            break;
+        pAllocation = mbi.AllocationBase;
+        const uint64_t qwRegionEnd = reinterpret_cast<uintptr_t>(mbi.BaseAddress) + uint64_t{ mbi.RegionSize };
+        dwAt = qwRegionEnd < dwEnd ? static_cast<uint32_t>(qwRegionEnd) : dwEnd;
+    }
+    return dwAt;
+}
+
+bool ReadImageDirectory(uint32_t dwBase, size_t nIndex, IMAGE_DATA_DIRECTORY& directory)
+{
+    IMAGE_NT_HEADERS32 nt;
+    if (!ReadImageHeaders(dwBase, nt) || nt.OptionalHeader.NumberOfRvaAndSizes <= nIndex)
+        return false;
+    directory = nt.OptionalHeader.DataDirectory[nIndex];
+    return directory.VirtualAddress != 0;
 }

@@ -1,5 +1,6 @@
-// Reads of process memory at crash time that never fault: each region is checked with VirtualQuery
-// before a byte of it is copied.
+// Reads of process memory at crash time that never fault: every byte is copied by the system's
+// read of process memory, which returns an error where a plain copy would fault, also when a page
+// changes its protection during the copy. VirtualQuery only tells in advance where to stop.
 #pragma once
 
 #include <windows.h>
@@ -17,8 +18,12 @@ inline void* AddressPointer(uint32_t dwAddress)
 bool IsReadable(const MEMORY_BASIC_INFORMATION& mbi);
 bool IsExecutable(const MEMORY_BASIC_INFORMATION& mbi);
 
+// The read itself: copies up to nBytes from dwAddress, stops at the first page that cannot be read
+// and returns the number of bytes copied.
+size_t ReadMemory(uint32_t dwAddress, void* pDest, size_t nBytes);
+
 // Copies up to nBytes from dwAddress and stops before the first byte that is not committed and
-// readable; returns the number of bytes copied.
+// readable, or that could not be read; returns the number of bytes copied.
 size_t CopyReadable(uint32_t dwAddress, void* pDest, size_t nBytes);
 
 template <typename T>
@@ -26,3 +31,15 @@ bool ReadStruct(uint32_t dwAddress, T& value)
 {
     return CopyReadable(dwAddress, &value, sizeof value) == sizeof value;
 }
+
+// The NT headers of the image at dwBase, when both its headers are there and carry their signatures.
+bool ReadImageHeaders(uint32_t dwBase, IMAGE_NT_HEADERS32& nt);
+
+// The end of the committed memory that runs up from dwAddress without a gap and within the one
+// allocation that holds dwAddress, at most dwEnd: where a stack that holds dwAddress can end at the
+// latest, whatever its thread block says.
+uint32_t CommittedEnd(uint32_t dwAddress, uint32_t dwEnd);
+
+// The data directory nIndex of the image at dwBase, from its headers; false when they cannot be read,
+// are no PE image's, or the directory is absent.
+bool ReadImageDirectory(uint32_t dwBase, size_t nIndex, IMAGE_DATA_DIRECTORY& directory);

@@ -22,8 +22,10 @@
 
 namespace {
 
-// After OK, the dump gets this long to finish, and the other module's filter the rest of the bound.
+// After OK, the dump gets this long to finish, the debug symbols after it a little more, and the
+// other module's filter the rest of the bound.
 constexpr DWORD DUMP_WAIT_MS = 5000;
+constexpr DWORD SYMBOLS_WAIT_MS = 1500;
 
 const LastCommandRecord* g_pLastCommand;  // the hook's record
 const CommandHistory* g_pHistory;         // the hook's ring
@@ -44,6 +46,7 @@ char g_szCodeLine[CODE_LINE_SIZE];
 char g_szErrorDesc[ERROR_DESC_SIZE];
 char g_szErrorString[ERROR_STRING_SIZE];
 char g_szOpcodeParamDump[OPCODE_DUMP_SIZE];
+uint32_t g_adwParamSlots[SCRIPT_PARAM_SLOTS];
 char g_szBoxText[BOX_TEXT_SIZE];
 CrashSnapshot g_snapshot;
 char g_szExtendedSection[EXTENDED_SECTION_SIZE];
@@ -56,13 +59,13 @@ RegisterSet RegistersOf(const CONTEXT& context)
 }
 
 // ExitProcess lets other modules flush their logs; it waits for the loader lock, which the dump
-// writer holds while it writes, so an unfinished dump ends the process at once.
-[[noreturn]] void EndProcess(DWORD dwCode, bool bDumpDone)
+// writer and the symbol look-up hold while they work, so an unfinished one ends the process at once.
+[[noreturn]] void EndProcess(DWORD dwCode, bool bDumpDone, bool bSymbolsDone)
 {
-    if (!bDumpDone) {
+    if (!bDumpDone)
         DiscardMinidump();
+    if (!bDumpDone || !bSymbolsDone)
         TerminateProcess(GetCurrentProcess(), dwCode);
-    }
     ExitProcess(dwCode);
 }
 
@@ -73,9 +76,9 @@ SaveOutcome WriteReport()
     const DWORD dwCode = pExceptionInfo->ExceptionRecord->ExceptionCode;
     TakeCrashTime(g_snapshot);
     TakeCommandHistory(g_snapshot.script, *g_pHistory, g_pLastCommand->pLastThread);
+    const bool bSlots = CopyReadable(SCRIPT_PARAMS, g_adwParamSlots, sizeof g_adwParamSlots) == sizeof g_adwParamSlots;
     BuildReport({ g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump }, dwCode,
-                RegistersOf(*pExceptionInfo->ContextRecord), *g_pLastCommand,
-                static_cast<const uint32_t*>(AddressPointer(SCRIPT_PARAMS)));
+                RegistersOf(*pExceptionInfo->ContextRecord), *g_pLastCommand, bSlots ? g_adwParamSlots : nullptr);
 
     // The report goes to the file before the section is made, so that a fault in the section's
     // reads, which ends the process through the guard, still leaves the report whole.
@@ -98,11 +101,12 @@ SaveOutcome WriteReport()
     EXCEPTION_POINTERS* pExceptionInfo = g_crash.pExceptionInfo;
     ComposeBoxText(g_szBoxText, g_szErrorString, saved);
     JoinReportFileText(g_szFileText, sizeof g_szFileText, g_szErrorString, g_szExtendedSection);
-    SetCrashToDump(pExceptionInfo, g_crash.dwThreadId, g_szFileText);
+    SetCrashToDump(pExceptionInfo, g_crash.dwThreadId, g_szFileText, g_snapshot);
     ShowCrashBox(g_szBoxText);
     const bool bDumpDone = FinishDump(DUMP_WAIT_MS);
+    const bool bSymbolsDone = bDumpDone && FinishDebugSymbols(SYMBOLS_WAIT_MS);
     CallReplacedFilter(pExceptionInfo);
-    EndProcess(pExceptionInfo->ExceptionRecord->ExceptionCode, bDumpDone);
+    EndProcess(pExceptionInfo->ExceptionRecord->ExceptionCode, bDumpDone, bSymbolsDone);
 }
 
 [[noreturn]] void MakeReport()
@@ -134,8 +138,13 @@ void KeepWatch()
 LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
 {
     // The other module's filter, called after the report, may call the one it replaced: this one.
-    if (GetCurrentThreadId() == ReportingThread())
+    // Any other exception that reaches here from the report's thread went unhandled in the
+    // report's work: the process ends with the first crash's code.
+    if (GetCurrentThreadId() == ReportingThread()) {
+        if (pExceptionInfo != g_crash.pExceptionInfo)
+            TerminateProcess(GetCurrentProcess(), FirstCrashCode());
         return EXCEPTION_CONTINUE_SEARCH;
+    }
     // One report per process: a later crash waits until the first one's report ends the process.
     if (!ClaimCrash(pExceptionInfo->ExceptionRecord->ExceptionCode))
         for (;;)

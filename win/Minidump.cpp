@@ -17,6 +17,8 @@ constexpr const char* DUMP_WRITER_FILE = "\\dbghelp.dll";
 constexpr size_t MAX_MEMORY_REGIONS = 8192;   // regions listed; a process has a few thousand
 constexpr size_t MAX_DIRECTORY_ENTRIES = 64;  // streams looked at in the written dump
 constexpr size_t MAX_MEMORY_RANGES = 512;     // memory ranges looked at in the written dump
+constexpr size_t MAX_THREADS = 1024;          // threads looked at in the written dump
+constexpr uint32_t MAX_STACK_BYTES = 16 * 1024 * 1024;   // a stack that the plugin copies itself
 constexpr uint32_t DUMP_SIGNATURE = 0x504D444D;  // "MDMP"
 // The plugin's memory information list goes in under a type of its own (above the reserved ones)
 // and becomes the memory information list only when the writer left that out.
@@ -42,16 +44,12 @@ struct MemoryInfoList {
 } g_memoryInfo;
 MINIDUMP_DIRECTORY g_aDirectory[MAX_DIRECTORY_ENTRIES];
 MINIDUMP_MEMORY_DESCRIPTOR g_aMemory[MAX_MEMORY_RANGES];
+uint8_t g_abStackChunk[64 * 1024];
 char g_szNote[DUMP_NOTE_SIZE];
 
 MiniDumpWriteDumpFunction LoadDumpWriter()
 {
-    char szWriter[MAX_PATH + 16];
-    const UINT nFolder = GetSystemDirectoryA(szWriter, MAX_PATH);
-    if (nFolder == 0 || nFolder >= MAX_PATH)
-        return nullptr;
-    strcat(szWriter, DUMP_WRITER_FILE);
-    HMODULE hWriter = LoadLibraryA(szWriter);
+    HMODULE hWriter = LoadSystemDbghelp();
     if (hWriter == nullptr)
         return nullptr;
     return reinterpret_cast<MiniDumpWriteDumpFunction>(
@@ -127,8 +125,54 @@ void DropOverlappingMemory(HANDLE hFile, DWORD dwDirectoryRva, size_t nEntry)
     WriteAt(hFile, dwDirectoryRva + static_cast<DWORD>(nEntry * sizeof entry), &entry, sizeof entry);
 }
 
-// Reads the written dump's stream directory: which asked-for streams it lacks, and when it lacks the
-// memory information list, makes the plugin's own list that list by changing its directory entry.
+// Copies the stack of memory [dwStart, dwEnd) to the end of the file, a chunk at a time; what could
+// not be read is stored as zeros, as the writer stores it. Returns the descriptor's RVA, 0 when a
+// write failed.
+DWORD AppendStack(HANDLE hFile, uint32_t dwStart, uint32_t dwEnd)
+{
+    const DWORD dwRva = SetFilePointer(hFile, 0, nullptr, FILE_END);
+    if (dwRva == INVALID_SET_FILE_POINTER)
+        return 0;
+    for (uint32_t dwAt = dwStart; dwAt < dwEnd;) {
+        const uint32_t dwPart = dwEnd - dwAt < sizeof g_abStackChunk ? dwEnd - dwAt : sizeof g_abStackChunk;
+        const size_t nRead = CopyReadable(dwAt, g_abStackChunk, dwPart);
+        memset(g_abStackChunk + nRead, 0, dwPart - nRead);
+        DWORD dwWritten = 0;
+        if (!WriteFile(hFile, g_abStackChunk, dwPart, &dwWritten, nullptr) || dwWritten != dwPart)
+            return 0;
+        dwAt += dwPart;
+    }
+    return dwRva;
+}
+
+// A thread whose stack BoundStacks left out keeps the range of its thread block in its entry, with
+// no bytes behind it: it gets the stack as far as committed memory runs up from the range's start,
+// copied to the end of the file, or an empty one.
+void AppendLeftOutStacks(HANDLE hFile, const MINIDUMP_DIRECTORY& entry)
+{
+    ULONG32 nThreads = 0;
+    if (!ReadAt(hFile, entry.Location.Rva, &nThreads, sizeof nThreads))
+        return;
+    for (ULONG32 i = 0; i < nThreads && i < MAX_THREADS; ++i) {
+        const DWORD dwAt = entry.Location.Rva + sizeof nThreads + i * static_cast<DWORD>(sizeof(MINIDUMP_THREAD));
+        MINIDUMP_THREAD thread;
+        if (!ReadAt(hFile, dwAt, &thread, sizeof thread))
+            return;
+        MINIDUMP_MEMORY_DESCRIPTOR& stack = thread.Stack;
+        if (stack.Memory.Rva != 0 || stack.Memory.DataSize == 0 || stack.StartOfMemoryRange > 0xFFFFFFFFu)
+            continue;
+        const uint32_t dwStart = static_cast<uint32_t>(stack.StartOfMemoryRange);
+        const uint32_t dwRoom = 0xFFFFFFFFu - dwStart < MAX_STACK_BYTES ? 0xFFFFFFFFu - dwStart : MAX_STACK_BYTES;
+        const uint32_t dwEnd = CommittedEnd(dwStart, dwStart + (stack.Memory.DataSize < dwRoom ? stack.Memory.DataSize : dwRoom));
+        stack.Memory.Rva = dwEnd > dwStart ? AppendStack(hFile, dwStart, dwEnd) : 0;
+        stack.Memory.DataSize = stack.Memory.Rva != 0 ? dwEnd - dwStart : 0;
+        WriteAt(hFile, dwAt, &thread, sizeof thread);
+    }
+}
+
+// Reads the written dump's stream directory: which asked-for streams it lacks, the stacks that were
+// left out, and when it lacks the memory information list, makes the plugin's own list that list by
+// changing its directory entry.
 void CompleteStreams(HANDLE hFile, DumpOutcome& outcome)
 {
     MINIDUMP_HEADER header;
@@ -143,6 +187,8 @@ void CompleteStreams(HANDLE hFile, DumpOutcome& outcome)
     for (size_t i = 0; i < nEntries; ++i) {
         if (g_aDirectory[i].StreamType == MemoryListStream)
             DropOverlappingMemory(hFile, header.StreamDirectoryRva, i);
+        if (g_aDirectory[i].StreamType == ThreadListStream)
+            AppendLeftOutStacks(hFile, g_aDirectory[i]);
         dwPresent |= DumpStreamBit(g_aDirectory[i].StreamType);
         if (g_aDirectory[i].StreamType == OWN_MEMORY_INFO_STREAM)
             nOwn = i;
@@ -157,6 +203,22 @@ void CompleteStreams(HANDLE hFile, DumpOutcome& outcome)
         }
     }
     outcome.dwStreamsMissing = DumpStreamsAskedFor(outcome.dwType) & ~dwPresent;
+}
+
+// The writer takes a thread's stack from its thread block's bounds: a block overwritten with
+// implausible ones would have it copy gigabytes of whatever lies above, for longer than the dump
+// may take. A stack that is not committed memory all the way to its end is left out here, and
+// copied as far as it is once the writer is done (AppendLeftOutStacks).
+BOOL CALLBACK BoundStacks(PVOID, const PMINIDUMP_CALLBACK_INPUT pInput, PMINIDUMP_CALLBACK_OUTPUT pOutput)
+{
+    if (pInput->CallbackType != ThreadCallback && pInput->CallbackType != ThreadExCallback)
+        return TRUE;
+    const ULONG64 qwStart = pInput->Thread.StackBase;   // the lowest address of the copy
+    const ULONG64 qwEnd = pInput->Thread.StackEnd;
+    if (qwEnd > 0xFFFFFFFFu || qwStart > qwEnd ||
+        CommittedEnd(static_cast<uint32_t>(qwStart), static_cast<uint32_t>(qwEnd)) != qwEnd)
+        pOutput->ThreadWriteFlags &= ~static_cast<ULONG>(ThreadWriteStack);
+    return TRUE;
 }
 
 // Tries the types of DUMP_TYPES in turn; a refused one may have left bytes, which go before the next.
@@ -177,12 +239,13 @@ DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, 
         { OWN_MEMORY_INFO_STREAM, TakeMemoryInfo(), &g_memoryInfo },
     };
     MINIDUMP_USER_STREAM_INFORMATION streams = { sizeof aStreams / sizeof aStreams[0], aStreams };
+    MINIDUMP_CALLBACK_INFORMATION callback = { BoundStacks, nullptr };
     DumpOutcome outcome = { DumpResult::REFUSED, 0, 0, false };
     for (uint32_t dwType : DUMP_TYPES) {
         SetFilePointer(hFile, 0, nullptr, FILE_BEGIN);
         SetEndOfFile(hFile);
         if (pWriteDump(GetCurrentProcess(), GetCurrentProcessId(), hFile, static_cast<MINIDUMP_TYPE>(dwType), &exception,
-                       &streams, nullptr)) {
+                       &streams, &callback)) {
             outcome = { DumpResult::WRITTEN, dwType, 0, false };
             CompleteStreams(hFile, outcome);
             break;
@@ -194,25 +257,17 @@ DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, 
     return outcome;
 }
 
-// The note goes only to a file that holds this crash's text and nothing more: not to an older
-// report that could not be replaced, nor twice.
-void AppendDumpNote(const DumpOutcome& outcome, const char* szText)
-{
-    HANDLE hFile = CreateFileW(ReportFilePath(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return;
-    DWORD dwHigh = 0;
-    const DWORD dwSize = GetFileSize(hFile, &dwHigh);
-    if (dwHigh == 0 && dwSize == strlen(szText)) {
-        ComposeDumpNote(g_szNote, sizeof g_szNote, outcome);
-        DWORD dwWritten;
-        WriteFile(hFile, g_szNote, static_cast<DWORD>(strlen(g_szNote)), &dwWritten, nullptr);
-    }
-    CloseHandle(hFile);
-}
-
 } // namespace
+
+HMODULE LoadSystemDbghelp()
+{
+    char szWriter[MAX_PATH + 16];
+    const UINT nFolder = GetSystemDirectoryA(szWriter, MAX_PATH);
+    if (nFolder == 0 || nFolder >= MAX_PATH)
+        return nullptr;
+    strcat(szWriter, DUMP_WRITER_FILE);
+    return LoadLibraryA(szWriter);
+}
 
 void WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const char* szText)
 {
@@ -223,7 +278,9 @@ void WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const c
         outcome = WriteDumpFile(pExceptionInfo, dwThreadId, szText);
         LeaveCriticalSection(pLoaderLock);
     }
-    AppendDumpNote(outcome, szText);
+    // The note goes only to the file that holds this crash's text and nothing more.
+    ComposeDumpNote(g_szNote, sizeof g_szNote, outcome);
+    AppendToSavedReport(g_szNote, strlen(szText), strlen(szText));
 }
 
 void DiscardMinidump()

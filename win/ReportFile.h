@@ -19,3 +19,8 @@ void CloseReportFile();
 
 // The file that OpenReportFile created, as a Win32 path; empty when it created none.
 const wchar_t* ReportFilePath();
+
+// After the crash path has closed the file: appends szText to it when its size lies between nMinSize
+// and nMaxSize, so that only the file that holds this crash's text takes it, not an older report
+// that could not be replaced, nor one that took it already.
+void AppendToSavedReport(const char* szText, size_t nMinSize, size_t nMaxSize);

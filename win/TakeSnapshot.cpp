@@ -42,8 +42,7 @@ size_t CopyCodeBefore(uint32_t dwReturn, uint8_t* pbCode)
     if (dwReturn - dwRegion >= mbi.RegionSize)
         return 0;
     const size_t nBytes = dwReturn - dwRegion < LONGEST_CALL ? dwReturn - dwRegion : LONGEST_CALL;
-    memcpy(pbCode, AddressPointer(dwReturn - static_cast<uint32_t>(nBytes)), nBytes);
-    return nBytes;
+    return ReadMemory(dwReturn - static_cast<uint32_t>(nBytes), pbCode, nBytes) == nBytes ? nBytes : 0;
 }
 
 bool IsLikelyReturnAddress(const CrashSnapshot& snap, uint32_t dwValue)
@@ -156,10 +155,8 @@ bool TakeFileVersion(uint32_t dwImageBase, const IMAGE_DATA_DIRECTORY& resources
 
 void TakeHostHeader(HostBuild& host, uint32_t dwImageBase)
 {
-    IMAGE_DOS_HEADER dos;
     IMAGE_NT_HEADERS32 nt;
-    if (!ReadStruct(dwImageBase, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE ||
-        !ReadStruct(dwImageBase + static_cast<uint32_t>(dos.e_lfanew), nt) || nt.Signature != IMAGE_NT_SIGNATURE)
+    if (!ReadImageHeaders(dwImageBase, nt))
         return;
     host.bHaveHeader = true;
     host.dwImageSize = nt.OptionalHeader.SizeOfImage;
@@ -169,7 +166,9 @@ void TakeHostHeader(HostBuild& host, uint32_t dwImageBase)
                                         host.awVersion);
 }
 
-// Scans from ESP towards the stack's base for likely return addresses, a chunk at a time.
+// Scans from ESP towards the stack's base for likely return addresses, a chunk at a time. The base
+// is the thread block's only as far as committed memory runs up from ESP: a block overwritten with
+// a base far above would have the scan run through whatever lies beyond the stack.
 void ScanStack(CrashSnapshot& snap)
 {
     const bool bOnStack = snap.bHaveStackLimits && snap.dwEsp >= snap.dwStackLimit && snap.dwEsp < snap.dwStackBase;
@@ -177,9 +176,10 @@ void ScanStack(CrashSnapshot& snap)
     const uint32_t dwBound = bOnStack ? SCAN_MAX_BYTES : SCAN_OUTSIDE_BYTES;
     const uint32_t dwRoom = 0xFFFFFFFCu - dwStart;
     uint32_t dwEnd = dwStart + (dwRoom < dwBound ? dwRoom : dwBound);
-    const bool bToBase = bOnStack && snap.dwStackBase - dwStart <= dwBound;
+    const uint32_t dwBase = bOnStack ? CommittedEnd(dwStart, snap.dwStackBase) : 0;
+    const bool bToBase = bOnStack && dwBase - dwStart <= dwBound;
     if (bToBase)
-        dwEnd = snap.dwStackBase;
+        dwEnd = dwBase;
 
     uint32_t dwAt = dwStart;
     while (dwAt < dwEnd) {

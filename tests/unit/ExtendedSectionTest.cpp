@@ -193,12 +193,12 @@ TEST(ComposeExtendedSection, TypicalCrashInAPlugin)
         "Call stack (likely return addresses, found by a scan of the stack; it may hold false frames)\r\n"
         "  Thread stack:   0x0019A000 to 0x001A0000, ESP 0x0019FE00\r\n"
         "  Stack       Value       Module+offset\r\n"
-        "  0x0019FE0C  0x00469FB7  gta_sa.exe+0x69FB7\r\n"
+        "  0x0019FE0C  0x00469FB7  gta_sa.exe+0x69FB7 CRunningScript::Process+0xB7\r\n"
         "  0x0019FF70  0x7B62D3A0  C:\\windows\\system32\\kernel32.dll+0x2D3A0\r\n"
         "  Scanned:        0x0019FE00 to the stack's base 0x001A0000, 2 frames\r\n"
         "\r\n"
         "Patched host code (against the executable's file)\r\n"
-        "  0x00469FB7  frame: patched\r\n"
+        "  0x00469FB7  frame: patched, CRunningScript::Process+0xB7\r\n"
         "    0x00469FB0 to 0x00469FB6 differ from the file\r\n"
         "    scmcrash's own patch of the script site\r\n"
         "\r\n"
@@ -279,7 +279,10 @@ const TextCase g_textCases[] = {
       { "Fault address:    0x02345678, no module" }, {} },
     { "fault in the host",
       [](CrashSnapshot& s) { s.dwEip = 0x00571B73; },
-      { "Fault address:    0x00571B73, gta_sa.exe+0x171B73" }, {} },
+      { "Fault address:    0x00571B73, gta_sa.exe+0x171B73 CEntity::RegisterReference+0x3" }, {} },
+    { "fault in the host of another build: no name from the table",
+      [](CrashSnapshot& s) { s.dwEip = 0x00571B73; s.host.build = GameBuild::STEAM; },
+      { "Fault address:    0x00571B73, gta_sa.exe+0x171B73" }, { "CEntity::" } },
     { "no module list",
       [](CrashSnapshot& s) { s.bHaveModules = false; s.nModules = 0; s.nFrames = 0; },
       { "Fault address:    0x1001297F, module unknown (no module list)",

@@ -143,7 +143,7 @@ TEST(HookingModule, TheChainedModuleAtTheSite)
     EXPECT_EQ(ComposePart(ComposePatchedCode, *pSnap),
               "\r\n"
               "Patched host code (against the executable's file)\r\n"
-              "  0x00469FB7  frame: patched\r\n"
+              "  0x00469FB7  frame: patched, CRunningScript::Process+0xB7\r\n"
               "    0x00469FB0 to 0x00469FB4 differ from the file\r\n"
               "    the script site: plugins\\bar.dll's hook, which scmcrash chains with (see Host build)\r\n");
 }
@@ -177,16 +177,16 @@ TEST(ComposePatchedCode, EachCheckAndEachDifference)
     const std::string strExpected =
         "\r\n"
         "Patched host code (against the executable's file)\r\n"
-        "  0x00500010  fault address: patched\r\n"
+        "  0x00500010  fault address: patched, CAEVehicleAudioEntity::ProcessDummyBicycle+0x250\r\n"
         "    0x00500004 to 0x00500008 differ from the file\r\n"
         "    call at 0x00500004 to 0x10000040, scripts\\foo.asi+0x40: a mod hooked this code\r\n"
-        "  0x00469FBC  frame: patched\r\n"
+        "  0x00469FBC  frame: patched, CRunningScript::Process+0xBC\r\n"
         "    0x00469FB0 to 0x00469FB4 differ from the file\r\n"
         "    scmcrash's own patch of the script site\r\n"
-        "  0x00600010  frame: patched\r\n"
+        "  0x00600010  frame: patched, CAttractorScanner::Clear+0x80\r\n"
         "    0x00600004 to 0x00600008 differ from the file\r\n"
         "    jump through a pointer at 0x00600004, pointer 0x00A00000 unreadable\r\n"
-        "  0x00700010  frame: patched\r\n"
+        "  0x00700010  frame: patched, CPointLights::ProcessVerticalLineUsingCache+0x20\r\n"
         "    0x00700004 to 0x00700008 differ from the file\r\n"
         "    no jump or call\r\n"
         "  0x00401234  frame: as in the file\r\n"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -54,6 +55,13 @@ std::string CodeLine(uint32_t dwExceptionCode)
     std::unique_ptr<char[]> code = DirtyBlock(CODE_LINE_SIZE);
     ExceptionCodeLine(code.get(), dwExceptionCode);
     return TextIn(code.get(), CODE_LINE_SIZE);
+}
+
+std::string Hex4(uint16_t wValue)
+{
+    char sz[8];
+    snprintf(sz, sizeof sz, "%04X", static_cast<unsigned>(wValue));
+    return sz;
 }
 
 bool EndsWith(const std::string& strText, const std::string& strEnd)
@@ -288,6 +296,23 @@ TEST(ReportComposition, ReportEndsWithTheDumpAndNoLineEnd)
     std::string strReport = Report(0xC0000005, RegisterSet{}, Command(0x00A8B430, 0x0002, "main"), pSlots.get());
     EXPECT_TRUE(EndsWith(strReport, "\r\nLast Opcode: 0002 in thread 'main' (0xA8B430)\r\nOpcode Param Dump\r\n-1"))
         << strReport;
+}
+
+TEST(ReportComposition, UnreadableSlotsAreSaidInPlaceOfTheValues)
+{
+    const uint16_t awOpcodes[] = { 0x0002, 0x009A, 0x00A5, 0x00A6, 0x00A7 };
+    for (uint16_t wOpcode : awOpcodes) {
+        SCOPED_TRACE(wOpcode);
+        std::string strReport = Report(0xC0000005, RegisterSet{}, Command(0x00A8B430, wOpcode, "main"), nullptr);
+        const std::string strLastLine = "\r\nLast Opcode: " + Hex4(wOpcode) + " in thread 'main' (0xA8B430)\r\n";
+        EXPECT_TRUE(EndsWith(strReport, strLastLine +
+                                            "Opcode Param Dump\r\n"
+                                            "(the parameter slots at 0x00A43C78 could not be read)"))
+            << strReport;
+    }
+    // An opcode without a dump has nothing to say about them.
+    std::string strReport = Report(0xC0000005, RegisterSet{}, Command(0x00A8B430, 0x0001, "main"), nullptr);
+    EXPECT_TRUE(EndsWith(strReport, "\r\nLast Opcode: 0001 in thread 'main' (0xA8B430)\r\n")) << strReport;
 }
 
 TEST(ReportComposition, OtherOpcodeWordsHaveNoDump)

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ChangingMemoryCases.h"
 #include "CrashPathCases.h"
 #include "DetailCases.h"
 #include "DoubleCases.h"
@@ -72,6 +73,8 @@ const DoubleCase g_cases[] = {
     { "detail.system_below_plugin", DetailSystemBelowPlugin },
     { "detail.registers", DetailRegisters },
     { "detail.memory", DetailMemory },
+    { "detail.host_functions", DetailHostFunctions },
+    { "detail.pdb_symbols", DetailPdbSymbols },
     { "nodump.plain_crash", NodumpPlainCrash },
     { "script.engine", ScriptEngine },
     { "script.corrupt", ScriptCorrupt },
@@ -92,6 +95,7 @@ int main(int argc, char** argv)
     std::vector<DoubleCase> cases(std::begin(g_cases), std::end(g_cases));
     cases.insert(cases.end(), DumpCases().begin(), DumpCases().end());
     cases.insert(cases.end(), CrashPathCases().begin(), CrashPathCases().end());
+    cases.insert(cases.end(), ChangingMemoryCases().begin(), ChangingMemoryCases().end());
     if (argc == 2 && strcmp(argv[1], LIST_CASES) == 0)
         return ListCases(cases);
     if (argc == 3 && strcmp(argv[1], "--hung-window") == 0)

@@ -373,20 +373,20 @@ void PrepareDumpChecks()
     fclose(pStale);
 }
 
-HMODULE LoadDllBesideThis(const char* szName)
+HMODULE LoadBesideThis(const char* szFile)
 {
     char szPath[MAX_PATH];
     const DWORD dwLength = GetModuleFileNameA(nullptr, szPath, sizeof szPath);
     char* pszName = dwLength != 0 && dwLength < sizeof szPath ? strrchr(szPath, '\\') : nullptr;
-    if (pszName == nullptr || strlen(szPath) + strlen(szName) > sizeof szPath)
+    if (pszName == nullptr || strlen(szPath) + strlen(szFile) + 2 > sizeof szPath)
         SetupFailed("find this program's folder");
-    strcpy(pszName + 1, szName);
+    strcpy(pszName + 1, szFile);
     return LoadLibraryA(szPath);
 }
 
 uint32_t LoadCrashDll()
 {
-    HMODULE hDll = LoadDllBesideThis("scmcrash_crash_dll.dll");
+    HMODULE hDll = LoadBesideThis("scmcrash_crash_dll.dll");
     FARPROC pCrash = hDll != nullptr ? GetProcAddress(hDll, "CrashInDll") : nullptr;
     if (pCrash == nullptr)
         SetupFailed("load the crash DLL");

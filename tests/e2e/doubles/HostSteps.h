@@ -93,8 +93,9 @@ void StartSecondCrasher();
 // The faulting thread's id and an older dump that the crash must not leave behind, for the checks
 // that read the files after the crash.
 void PrepareDumpChecks();
-// Loads a DLL of the tests from this program's folder; nullptr when it cannot.
-HMODULE LoadDllBesideThis(const char* szName);
 // Loads the second DLL of the tests from this program's folder, at its preferred base; returns the
 // address of its function CrashInDll.
 uint32_t LoadCrashDll();
+
+// Loads a DLL from this program's folder; nullptr when it cannot be loaded.
+HMODULE LoadBesideThis(const char* szFile);

@@ -33,7 +33,7 @@ struct Mod {
 
 Mod LoadMod()
 {
-    HMODULE hMod = LoadDllBesideThis("scmcrash_mod_dll.dll");
+    HMODULE hMod = LoadBesideThis("scmcrash_mod_dll.dll");
     auto Function = [hMod](const char* szName) {
         FARPROC pFunction = hMod != nullptr ? GetProcAddress(hMod, szName) : nullptr;
         if (pFunction == nullptr)

@@ -38,6 +38,7 @@ constexpr uint32_t EXCEPTION_STREAM = 6;
 constexpr uint32_t EXCEPTION_CODE = 8;                   // after the thread id and an alignment word
 constexpr uint32_t EXCEPTION_ADDRESS = 24;
 constexpr uint32_t THREAD_SIZE = 48;
+constexpr uint32_t THREAD_STACK = 24;   // its stack's start in memory, then its size and RVA in the file
 constexpr uint32_t MODULE_SIZE = 108;
 constexpr uint32_t MODULE_IMAGE_SIZE = 8;
 constexpr uint32_t MODULE_NAME = 20;
@@ -199,13 +200,18 @@ bool ReadMinidump(const std::string& sDump, MinidumpFacts& facts, std::string& s
         return false;
     }
     facts.threadIds.clear();
+    facts.stacks.clear();
     for (uint32_t i = 0; i < dwThreadCount; ++i) {
+        const uint64_t qwThread = dwThreads + uint64_t{ 4 } + uint64_t{ THREAD_SIZE } * i;
         uint32_t dwId;
-        if (!bytes.Read(dwThreads + uint64_t{ 4 } + uint64_t{ THREAD_SIZE } * i, dwId)) {
+        DumpStack stack;
+        if (!bytes.Read(qwThread, dwId) || !bytes.Read(qwThread + THREAD_STACK, stack.qwStart) ||
+            !bytes.Read(qwThread + THREAD_STACK + 8, stack.dwSize) || !bytes.Read(qwThread + THREAD_STACK + 12, stack.dwRva)) {
             sError = "the thread list is cut short";
             return false;
         }
         facts.threadIds.push_back(dwId);
+        facts.stacks.push_back(stack);
     }
 
     uint32_t dwModules;

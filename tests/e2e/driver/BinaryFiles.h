@@ -29,11 +29,19 @@ struct DumpModule {
 };
 
 // The streams of a minidump that the checks read.
+// A thread's stack as its entry in the thread list gives it: where in memory, and where in the file.
+struct DumpStack {
+    uint64_t qwStart;
+    uint32_t dwSize;
+    uint32_t dwRva;
+};
+
 struct MinidumpFacts {
     uint32_t dwExceptionThreadId;
     uint32_t dwExceptionCode;
     uint64_t qwExceptionAddress;
     std::vector<uint32_t> threadIds;
+    std::vector<DumpStack> stacks;   // one per thread, in the order of threadIds
     std::vector<DumpModule> modules;
 };
 

@@ -290,10 +290,28 @@ const Case CASES[] = {
       .szReport = CAMERA_CRASH_HEAD
                   "Last Opcode: 0001 in thread 'intro' (0xA8B5F0)\r\n" },
 
-    // The dump of 0x0002 reads a locked slot: the filter faults before the box, and the process
-    // still ends with the illegal instruction's code, not the filter's access violation.
+    // The dump of 0x0002 would read a locked slot: the filter reads it checked, the dump line says
+    // that it could not be read, and the process ends with the illegal instruction's code.
     { .szName = "mend.fault_in_filter",
       .szOutput = LOADED_THEN_COMMAND("0002"),
+      .szReport = REPORT_OPENING
+                  "Error: Error writing result to return variable while parsing a math opcode.\r\n"
+                  "Recommendation: Ensure the last opcode parsed uses a correct return variable.\r\n"
+                  "\r\n"
+                  "Assembly Info:\r\n"
+                  "\r\n"
+                  "Exception At Address: 0x00465F3F\r\n"
+                  "Exception Code: 0xc000001d (EXCEPTION_ILLEGAL_INSTRUCTION)\r\n"
+                  "\r\n"
+                  "Registers:\r\n"
+                  "EAX: 0x00000000\tEBX: 0x00000000\r\n"
+                  "ECX: 0x00000000\tEDX: 0x00000000\r\n"
+                  "ESI: 0x00A8B5F0\tEDI: 0x00000000\r\n"
+                  "EBP: 0x00EFFE00\tESP: 0x00EFFDF0\r\n"
+                  "\r\n"
+                  "Last Opcode: 0002 in thread 'locked' (0xA8B5F0)\r\n"
+                  "Opcode Param Dump\r\n"
+                  "(the parameter slots at 0x00A43C78 could not be read)",
       .dwExitCode = 0xC000001D },
 
     { .szName = "mend.no_heap",
@@ -432,6 +450,26 @@ const Case CASES[] = {
                   "\r\n"
                   "Last Opcode: 0000 in thread '' (0x0)\r\n" },
 
+    { .szName = "detail.host_functions",
+      .szReport = UNKNOWN_ERROR_AT("0x004087E3")
+                  "EAX: 0x11111111\tEBX: 0x00571B70\r\n"
+                  "ECX: 0x33333333\tEDX: 0x44444444\r\n"
+                  "ESI: 0x55555555\tEDI: 0x66666666\r\n"
+                  "EBP: 0x00EFFF00\tESP: 0x00EFFEF0\r\n"
+                  "\r\n"
+                  "Last Opcode: 0000 in thread '' (0x0)\r\n" },
+
+    { .szName = "detail.pdb_symbols",
+      .szOutput = "PASS plugin loaded\n"
+                  "PASS the PDB DLL's function lies after its export\n",
+      .szReport = UNKNOWN_ERROR_AT("0x31001010")
+                  "EAX: 0x11111111\tEBX: 0x22222222\r\n"
+                  "ECX: 0x00000000\tEDX: 0x44444444\r\n"
+                  "ESI: 0x55555555\tEDI: 0x66666666\r\n"
+                  "EBP: 0x00EFFF00\tESP: 0x00EFFEF0\r\n"
+                  "\r\n"
+                  "Last Opcode: 0000 in thread '' (0x0)\r\n" },
+
     { .szName = "detail.memory",
       .szReport = UNKNOWN_CRASH_HEAD
                   "Last Opcode: 0000 in thread '' (0x0)\r\n" },
@@ -450,7 +488,7 @@ std::span<const Case> AllCases()
     // This table's rows, then those of the topics that keep theirs in files of their own.
     static const std::vector<Case> all = [] {
         std::vector<Case> rows(std::begin(CASES), std::end(CASES));
-        for (std::span<const Case> topic : { ScriptRows(), SiteRows(), DumpRows(), CrashPathRows() })
+        for (std::span<const Case> topic : { ScriptRows(), SiteRows(), DumpRows(), CrashPathRows(), ChangingMemoryRows() })
             rows.insert(rows.end(), topic.begin(), topic.end());
         return rows;
     }();

@@ -39,5 +39,9 @@ struct Case {
 // The rows of the crash path's cases (CrashPathRows.cpp), part of AllCases.
 std::span<const Case> CrashPathRows();
 
+// The rows of memory that is unreadable or changes at the crash (ChangingMemoryRows.cpp), part of
+// AllCases.
+std::span<const Case> ChangingMemoryRows();
+
 // Every case of the driver, in the order they run.
 std::span<const Case> AllCases();

@@ -94,7 +94,9 @@ std::vector<ExtendedChecks::Expectation> DumpRowExpectations(const PeFacts& host
 {
     // 32 frames in the words from ESP 0x00EFFEF0 up, where 40 lie, and the dump of those words.
     ExtendedChecks::Expectation frameLimit = { "extended.frame_limit", {}, { "Stack dump \\(256 bytes from ESP\\)" }, false };
-    const std::string sReturn = Format("0x%08X  scmcrash_host_double.exe+0x%X", CALL_RETURN, CALL_RETURN - host.dwImageBase);
+    // 0x0048EAA0 CRunningScript::ProcessCommands1400To1499 in the game's table of functions.
+    const std::string sReturn = Format("0x%08X  scmcrash_host_double.exe+0x%X CRunningScript::ProcessCommands1400To1499+0x1565",
+                                       CALL_RETURN, CALL_RETURN - host.dwImageBase);
     for (uint32_t i = 0; i < FRAMES_KEPT; ++i)
         frameLimit.lines.push_back(Format("  0x%08X  %s", 0x00EFFEF0 + 4 * i, sReturn.c_str()));
     frameLimit.lines.push_back("  Scanned:        0x00EFFEF0 to 0x00EFFF70, stopped at the limit of 32 frames");
@@ -112,7 +114,7 @@ std::vector<ExtendedChecks::Expectation> DumpRowExpectations(const PeFacts& host
             "  Scanned:        0x00D00000 to 0x00E00000, 1 frame; stopped at the scan's bound of 1024 KiB" },
           {}, false },
         { "extended.non_ascii_path",
-          { "Fault address:    0x30001001, " + sCopyName + "+0x1001",
+          { "Fault address:    0x30001001, " + sCopyName + "+0x1001 crash_ß_日本.dll!CrashInDll+0x1",
             Format("  0x%08X  0x%08X  other   ", dll.dwImageBase, dll.dwImageSize) + sCopyName },
           {}, false },
         // The name is cut in its middle with a visible mark; its start and its file name stay.

@@ -136,6 +136,8 @@ std::vector<ExtendedChecks::Expectation> ExtendedChecks::DetailExpectations(cons
     const std::string sDllCulprit = "Likely culprit:   scmcrash_crash_dll.dll (other): ";
     const std::string sThrow = "  Code:           0xE06D7363, C++ exception (MSVC) that nothing caught";
     const uint32_t dwCrashInDllOffset = symbols.dwCrashInDll - dwDllBase;
+    // The crash DLL's exports, CrashInDll and SystemCallReturn, name its code addresses.
+    const std::string sCrashInDll = "scmcrash_crash_dll.dll!CrashInDll+0x0";
     // After the call rel32 that the hooked case writes over the game's code.
     const uint32_t dwCallFrom = symbols.dwHookedCode + 5;
     return {
@@ -155,23 +157,26 @@ std::vector<ExtendedChecks::Expectation> ExtendedChecks::DetailExpectations(cons
           { sDllCulprit + "the fault is in its code",
             Format("  0x%08X  frame: patched", dwCallFrom),
             Format("    0x%08X to 0x%08X differ from the file", symbols.dwHookedCode, symbols.dwHookedCode + 4),
-            Format("    call at 0x%08X to 0x%08X, scmcrash_crash_dll.dll+0x%X: a mod hooked this code",
-                   symbols.dwHookedCode, symbols.dwCrashInDll, dwCrashInDllOffset) },
+            Format("    call at 0x%08X to 0x%08X, scmcrash_crash_dll.dll+0x%X %s: a mod hooked this code",
+                   symbols.dwHookedCode, symbols.dwCrashInDll, dwCrashInDllOffset, sCrashInDll.c_str()) },
           {}, true },
         { "detail.patched_fault",
           { sDllCulprit + "it patched the game's code at the fault" },
           { Format("  0x%08X  fault address: patched", symbols.dwPatchedFault),
             Format("    0x%08X to 0x%08X differ from the file", symbols.dwPatchedCode, symbols.dwPatchedCode + 5),
-            Format("    jump through a pointer at 0x%08X to 0x%08X, scmcrash_crash_dll\\.dll\\+0x%X: a mod hooked this code",
+            Format("    jump through a pointer at 0x%08X to 0x%08X, scmcrash_crash_dll\\.dll\\+0x%X "
+                   "scmcrash_crash_dll\\.dll!CrashInDll\\+0x0: a mod hooked this code",
                    symbols.dwPatchedCode, symbols.dwCrashInDll, dwCrashInDllOffset) },
           false },
         { "detail.system_below_plugin",
           { "Likely culprit:   scmcrash_crash_dll.dll (other): the first mod in the call stack,",
-            Format("                  which returns to it at 0x%08X", symbols.dwSystemCallReturn),
+            Format("                  which returns to it at 0x%08X, scmcrash_crash_dll.dll!SystemCallReturn+0x0",
+                   symbols.dwSystemCallReturn),
             "Advice:           update or remove scmcrash_crash_dll.dll first, and send this file to its author" },
           {}, false },
         { "detail.registers",
-          { Format("  EAX:            0x%08X, scmcrash_crash_dll.dll+0x%X", symbols.dwCrashInDll, dwCrashInDllOffset),
+          { Format("  EAX:            0x%08X, scmcrash_crash_dll.dll+0x%X %s", symbols.dwCrashInDll, dwCrashInDllOffset,
+                   sCrashInDll.c_str()),
             "  EBX:            0x00401000, scmcrash_host_double.exe+0x1000",
             Format("  EDI:            0x%08X, scmcrash_crash_dll.dll+0x10", dwDllBase + 0x10),
             "  EFLAGS:         0x00010A02 (IF OF RF)",
@@ -182,6 +187,31 @@ std::vector<ExtendedChecks::Expectation> ExtendedChecks::DetailExpectations(cons
             "  ST7:            empty",
             "  MXCSR:          0x00003F80" },
           { "  x87:            control 037F, status 2800 \\(top 5\\), tag [0-9A-F]{4}" }, false },
+        // The names are the rows of host/data/host-functions.csv at or below each address:
+        // 0x004087E0 CStreaming::RequestModel, 0x0046A000 CTheScripts::Process, 0x00571B70
+        // CEntity::RegisterReference, and 0x00764F60 _rwD3D9VSGetRadiusInLocalSpace, the last row
+        // before the table's largest gap, far beyond the near bound of the table's function sizes.
+        { "detail.host_functions",
+          { sGameCulprit,
+            "                  the fault is inside the game's CStreaming::RequestModel+0x3",
+            "Fault address:    0x004087E3, scmcrash_host_double.exe+0x87E3 CStreaming::RequestModel+0x3",
+            "  0x00EFFEF0  0x0046A220  scmcrash_host_double.exe+0x6A220 CTheScripts::Process+0x220",
+            "  0x00EFFEF4  0x007C0005  scmcrash_host_double.exe+0x3C0005 in an unnamed function after "
+            "_rwD3D9VSGetRadiusInLocalSpace+0x5B0A5",
+            "  EBX:            0x00571B70, scmcrash_host_double.exe+0x171B70 CEntity::RegisterReference+0x0",
+            "  EIP:            0x004087E3, scmcrash_host_double.exe+0x87E3 CStreaming::RequestModel+0x3",
+            "  EIP in:         CStreaming::RequestModel+0x3" },
+          { "  0x004087E3  fault address: [a-z ]+, CStreaming::RequestModel\\+0x3" }, false },
+        // PdbStep lies 16 bytes after the PDB DLL's one export (PdbDll.cpp) and is not exported: the
+        // exports give the export's name, only the PDB beside the DLL names the function, and its
+        // store at line 11.
+        { "detail.pdb_symbols",
+          { "Likely culprit:   scmcrash_pdb_dll.dll (other): the fault is in its code",
+            "Fault address:    0x31001010, scmcrash_pdb_dll.dll+0x1010 scmcrash_pdb_dll.dll!PdbStepAddress+0x10" },
+          { "Debug symbols \\(from the PDBs that modules ship, looked up once the report was saved\\)",
+            "  PDB:            scmcrash_pdb_dll\\.dll, .*\\\\scmcrash_pdb_dll\\.pdb",
+            "  Fault address:  0x31001010, scmcrash_pdb_dll\\.dll!.*::PdbStep\\+0x0, .*PdbDll\\.cpp:11" },
+          false },
     };
 }
 
@@ -212,16 +242,19 @@ bool ExtendedChecks::Load(const std::string& sHostDouble, const std::string& sCr
 
     m_expectations = {
         { "extended.dll_fault",
-          { Format("Fault address:    0x%08X, scmcrash_crash_dll.dll+0x%X", dll.dwImageBase + dwFault, dwFault),
-            Format("  0x00EFFDFC  0x%08X  scmcrash_host_double.exe+0x%X", HOST_CALL_RETURN,
-                   HOST_CALL_RETURN - host.dwImageBase),
+          { Format("Fault address:    0x%08X, scmcrash_crash_dll.dll+0x%X scmcrash_crash_dll.dll!CrashInDll+0x%X",
+                   dll.dwImageBase + dwFault, dwFault, dwCrashInstruction - detail.dwCrashInDll),
+            // In the game's table, 0x0047FA30 CRunningScript::ProcessCommands700To799.
+            Format("  0x00EFFDFC  0x%08X  scmcrash_host_double.exe+0x%X CRunningScript::ProcessCommands700To799+0x5D5",
+                   HOST_CALL_RETURN, HOST_CALL_RETURN - host.dwImageBase),
             Format("  0x%08X  0x%08X  other   scmcrash_crash_dll.dll", dll.dwImageBase, dll.dwImageSize) },
           {}, true },
         { "extended.private_memory", { "Fault address:    0x06000000, no module" }, {}, false },
         { "crash.script_parsing", { "Fault address:    0x00000000, no module" }, {}, false },
         { "crash.inexistent_opcode", { "Fault address:    0x0000FFFF, no module" }, {}, false },
         { "crash.camera",
-          { Format("Fault address:    0x00571B73, scmcrash_host_double.exe+0x%X", 0x00571B73 - host.dwImageBase),
+          { Format("Fault address:    0x00571B73, scmcrash_host_double.exe+0x%X CEntity::RegisterReference+0x3",
+                   0x00571B73 - host.dwImageBase),
             "  Executable:     scmcrash_host_double.exe",
             Format("  Image size:     0x%08X", host.dwImageSize),
             Format("  Time stamp:     0x%08X (%s UTC)", host.dwTimeStamp, UtcTime(host.dwTimeStamp).c_str()),
@@ -351,6 +384,13 @@ void ExtendedChecks::CheckDump(const std::string& sName, const CrashFiles& files
     if (std::find(dump.threadIds.begin(), dump.threadIds.end(), dump.dwExceptionThreadId) == dump.threadIds.end())
         failures.push_back(Format("the faulting thread %u is not in the dump's thread list",
                                   dump.dwExceptionThreadId));
+    // Every stack that a thread's entry names has its bytes in the file.
+    for (size_t i = 0; i < dump.stacks.size(); ++i) {
+        const DumpStack& stack = dump.stacks[i];
+        if (stack.dwSize != 0 && (stack.dwRva == 0 || uint64_t{ stack.dwRva } + stack.dwSize > files.sDump.size()))
+            failures.push_back(Format("thread %u's stack of 0x%X bytes at 0x%llX has no bytes in the dump",
+                                      dump.threadIds[i], stack.dwSize, static_cast<unsigned long long>(stack.qwStart)));
+    }
     if (files.bCrashThread) {
         const uint32_t dwThread = strtoul(files.sCrashThread.c_str(), nullptr, 10);
         if (dump.dwExceptionThreadId != dwThread)
