@@ -89,7 +89,8 @@ const std::vector<std::string> CRASH_IN_MOD_LINES = {
     "                  it hooks the script site, which runs at every script command",
     "Script command:   the crash came while the game ran the last one: 009A of thread 'intro' at in no loaded code "
     "(script space+0x0, 0)",
-    "                  (the return address 0x00469FB7 lies in the game's routine that runs a thread's commands)",
+    "                  (the return address 0x00469FB7 lies in the game's CRunningScript::Process+0xB7, the routine that "
+    "runs a thread's commands)",
     "  Game build:     v1.0 US (0x008339CA at 0x008A4004), the build scmcrash is made for",
     SCRIPT_ENGINE_HEADING,
     "  0x00A8B6D0  'runner'      0x00A49A40   0001    in no loaded code (script space+0xE0, 224)",
