@@ -1,6 +1,7 @@
 // The crash path's latency: a child process faults at a known crash site, and this process watches
 // for its message box, presses OK and waits for its end. The plugin's filter runs side by side with
-// a minimal filter that only shows the same text. QueryPerformanceCounter is system-wide, so the
+// the same plugin without the table of the game's functions and a minimal filter that only shows
+// the same text. QueryPerformanceCounter is system-wide, so the
 // child's time stamp before its fault and the watcher's time stamps compare directly.
 #include <windows.h>
 
@@ -30,8 +31,10 @@ struct CrashShared {
     char szBoxText[BOX_TEXT_SIZE];      // what the minimal filter shows: the plugin's text
 };
 
-enum CrashKind { KIND_PLUGIN, KIND_MINIMAL };
-const char* const KIND_NAMES[] = { "plugin", "minimal" };
+enum CrashKind { KIND_PLUGIN, KIND_UNTABLED, KIND_MINIMAL, KINDS };
+const char* const KIND_NAMES[] = { "plugin", "untabled", "minimal" };
+// The function of the camera crash site, 0x00571B73, as the plugin's table names it.
+constexpr const char* CRASH_SITE_FUNCTION = "CEntity::RegisterReference+0x3";
 
 struct CrashTimes {
     double dFaultToBox;   // seconds
@@ -158,7 +161,7 @@ bool RunOneCrash(CrashKind kind, const char* szCommand, const char* szDirectory,
                bExited ? "the child ended" : "timeout");
     if (bOk) {
         GetDlgItemTextA(search.hBox, 0xFFFF, szBoxText, BOX_TEXT_SIZE);
-        if (kind == KIND_PLUGIN && strstr(szBoxText, szExpectedLine) == nullptr) {
+        if (kind != KIND_MINIMAL && strstr(szBoxText, szExpectedLine) == nullptr) {
             printf("plugin: the box lacks \"%s\":\n%s\n", szExpectedLine, szBoxText);
             bOk = false;
         }
@@ -167,13 +170,19 @@ bool RunOneCrash(CrashKind kind, const char* szCommand, const char* szDirectory,
             bOk = false;
         }
     }
-    // The plugin's report is on disk before its box, and OK is pressed once its dump is done.
-    if (bOk && kind == KIND_PLUGIN && !FileContains(szDump, szExpectedLine)) {
-        printf("plugin: errordump.txt is missing or lacks the last command while the box is up\n");
+    // The plugin's report is on disk before its box, and OK is pressed once its dump is done; only
+    // the plugin with the table names the crash site's function.
+    if (bOk && kind != KIND_MINIMAL && !FileContains(szDump, szExpectedLine)) {
+        printf("%s: errordump.txt is missing or lacks the last command while the box is up\n", KIND_NAMES[kind]);
         bOk = false;
     }
-    if (bOk && kind == KIND_PLUGIN && !WaitForFinishedDump(szMinidump)) {
-        printf("plugin: the dump was not finished while the box was up\n");
+    if (bOk && kind != KIND_MINIMAL && FileContains(szDump, CRASH_SITE_FUNCTION) != (kind == KIND_PLUGIN)) {
+        printf("%s: errordump.txt %s \"%s\"\n", KIND_NAMES[kind], kind == KIND_PLUGIN ? "lacks" : "holds",
+               CRASH_SITE_FUNCTION);
+        bOk = false;
+    }
+    if (bOk && kind != KIND_MINIMAL && !WaitForFinishedDump(szMinidump)) {
+        printf("%s: the dump was not finished while the box was up\n", KIND_NAMES[kind]);
         bOk = false;
     }
 
@@ -217,7 +226,7 @@ int RunCrashChild(const char* szKind, const char* szPlugin, const char* szMappin
         return 3;
 
     SetScriptThread(CRASH_THREAD, CRASH_THREAD_NAME, 'X', SCRIPT_CODE + 0x40, CRASH_OPCODE);
-    if (strcmp(szKind, KIND_NAMES[KIND_PLUGIN]) == 0) {
+    if (strcmp(szKind, KIND_NAMES[KIND_MINIMAL]) != 0) {
         if (LoadLibraryA(szPlugin) == nullptr)
             return 3;
     } else {
@@ -236,7 +245,7 @@ int RunCrashChild(const char* szKind, const char* szPlugin, const char* szMappin
     return 4;
 }
 
-int RunCrashBench(const char* szPlugin)
+int RunCrashBench(const char* szPlugin, const char* szUntabled)
 {
     char szExe[MAX_PATH];
     GetModuleFileNameA(nullptr, szExe, sizeof szExe);
@@ -258,10 +267,10 @@ int RunCrashBench(const char* szPlugin)
              GetCurrentProcessId());
     CreateDirectoryA(szDirectory, nullptr);
 
-    char aszCommands[2][3 * MAX_PATH];
-    for (int k = 0; k < 2; ++k)
+    char aszCommands[KINDS][3 * MAX_PATH];
+    for (int k = 0; k < KINDS; ++k)
         snprintf(aszCommands[k], sizeof aszCommands[k], "\"%s\" child %s \"%s\" %s", szExe,
-                 KIND_NAMES[k], szPlugin, szMapping);
+                 KIND_NAMES[k], k == KIND_UNTABLED ? szUntabled : szPlugin, szMapping);
     char szExpectedLine[96];
     snprintf(szExpectedLine, sizeof szExpectedLine, "Last Opcode: %04X in thread '%.8s' (0x%X)",
              CRASH_OPCODE, reinterpret_cast<const char*>(CRASH_THREAD_NAME),
@@ -275,32 +284,33 @@ int RunCrashBench(const char* szPlugin)
                      szBoxText, &times))
         return 1;
     memcpy(g_pShared->szBoxText, szBoxText, BOX_TEXT_SIZE);
-    if (!RunOneCrash(KIND_MINIMAL, aszCommands[KIND_MINIMAL], szDirectory, szExpectedLine,
-                     szBoxText, &times))
+    if (!RunOneCrash(KIND_UNTABLED, aszCommands[KIND_UNTABLED], szDirectory, szExpectedLine, szBoxText, &times) ||
+        !RunOneCrash(KIND_MINIMAL, aszCommands[KIND_MINIMAL], szDirectory, szExpectedLine, szBoxText, &times))
         return 1;
 
-    double adFaultToBox[2][CRASHES];
-    double adOkToEnd[2][CRASHES];
-    DWORD adwExitCodes[2] = {};
-    for (int i = 0; i < 2 * CRASHES; ++i) {
-        const CrashKind kind = static_cast<CrashKind>(i % 2);
+    double adFaultToBox[KINDS][CRASHES];
+    double adOkToEnd[KINDS][CRASHES];
+    DWORD adwExitCodes[KINDS] = {};
+    for (int i = 0; i < KINDS * CRASHES; ++i) {
+        const CrashKind kind = static_cast<CrashKind>(i % KINDS);
         if (!RunOneCrash(kind, aszCommands[kind], szDirectory, szExpectedLine, szBoxText, &times))
             return 1;
-        adFaultToBox[kind][i / 2] = times.dFaultToBox;
-        adOkToEnd[kind][i / 2] = times.dOkToEnd;
+        adFaultToBox[kind][i / KINDS] = times.dFaultToBox;
+        adOkToEnd[kind][i / KINDS] = times.dOkToEnd;
         adwExitCodes[kind] = times.dwExitCode;
     }
 
-    printf("crash path: %d crashes of each kind, interleaved: the plugin's filter, and a minimal "
-           "filter that only shows the same text\n", CRASHES);
+    printf("crash path: %d crashes of each kind, interleaved: the plugin's filter, the same plugin "
+           "without the table of the game's functions (untabled), and a minimal filter that only shows "
+           "the same text\n", CRASHES);
     printf("checked each time: the plugin's box shows \"%s\", its errordump.txt holds it while the box is up, "
            "and OK is pressed once its dump is done; the minimal filter's box shows the same text\n\n",
            szExpectedLine);
     printf("%-8s %12s %8s %8s %12s %8s %8s  %s\n", "filter", "fault->box", "min", "max", "OK->end",
            "min", "max", "exit code");
-    double adMedian[2];
-    double adOkMedian[2];
-    for (int k = 0; k < 2; ++k) {
+    double adMedian[KINDS];
+    double adOkMedian[KINDS];
+    for (int k = 0; k < KINDS; ++k) {
         adMedian[k] = Median(adFaultToBox[k], CRASHES);   // sorts: min first, max last
         adOkMedian[k] = Median(adOkToEnd[k], CRASHES);
         const double dOkMedian = adOkMedian[k];
@@ -315,5 +325,7 @@ int RunCrashBench(const char* szPlugin)
     const double dOkRatio = adOkMedian[KIND_PLUGIN] / adOkMedian[KIND_MINIMAL];
     printf("plugin/minimal OK-to-end (medians): %.3f (target at most 1.50): %s\n", dOkRatio,
            dOkRatio <= 1.50 ? "met" : "MISSED");
+    printf("plugin/untabled (medians): fault-to-box %.3f, OK-to-end %.3f\n",
+           adMedian[KIND_PLUGIN] / adMedian[KIND_UNTABLED], adOkMedian[KIND_PLUGIN] / adOkMedian[KIND_UNTABLED]);
     return 0;
 }

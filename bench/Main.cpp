@@ -1,7 +1,11 @@
 // scmcrash_bench: measures the plugin scmcrash.asi in a stand-in for the host, under Wine.
 //   scmcrash_bench hook  PLUGIN   the hook's cost per script command against the unpatched site,
 //                                 the hook without the history and a hand-written minimal routine
-//   scmcrash_bench crash PLUGIN   the crash path's latency against a minimal filter
+//   scmcrash_bench crash PLUGIN UNTABLED
+//                                 the crash path's latency against the plugin without the table of
+//                                 the game's functions and a minimal filter
+//   scmcrash_bench chain PLUGIN MOD   with the tests' mod DLL: the time from its write at the site
+//                                 to the plugin's chained hook, and the chained hook's cost
 #include <cstdio>
 #include <cstring>
 
@@ -11,11 +15,13 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && strcmp(argv[1], "hook") == 0)
         return RunHookBench(argv[2]);
-    if (argc == 3 && strcmp(argv[1], "crash") == 0)
-        return RunCrashBench(argv[2]);
+    if (argc == 4 && strcmp(argv[1], "crash") == 0)
+        return RunCrashBench(argv[2], argv[3]);
+    if (argc == 4 && strcmp(argv[1], "chain") == 0)
+        return RunChainBench(argv[2], argv[3]);
     // The crash mode starts itself as the process that crashes.
     if (argc == 5 && strcmp(argv[1], "child") == 0)
         return RunCrashChild(argv[2], argv[3], argv[4]);
-    fprintf(stderr, "usage: scmcrash_bench hook|crash PATH-OF-scmcrash.asi\n");
+    fprintf(stderr, "usage: scmcrash_bench hook PLUGIN | crash PLUGIN UNTABLED-PLUGIN | chain PLUGIN MOD-DLL\n");
     return 2;
 }

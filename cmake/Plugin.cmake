@@ -15,7 +15,9 @@ target_compile_options(scmcrash_core PRIVATE ${SCMCRASH_SMALL_CODE} -fno-data-se
 
 configure_file(plugin/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc @ONLY)
 
-add_library(scmcrash_plugin SHARED
+# The plugin's own code, compiled once for the plugin and for the benchmark's plugin without the
+# game's function table (bench/).
+add_library(scmcrash_plugin_objects OBJECT
     plugin/Startup.cpp
     plugin/SitePatch.cpp
     plugin/ScriptCommandHook.cpp
@@ -25,27 +27,36 @@ add_library(scmcrash_plugin SHARED
     win/ThrowType.cpp
     win/AddressSpace.cpp
     win/HostCodeFile.cpp
+    win/ExportNames.cpp
     win/TakeCrashDetail.cpp
     win/LoaderLock.cpp
     win/Minidump.cpp
     win/CrashPath.cpp
+    win/DebugSymbols.cpp
     win/FaultGuard.cpp
     win/ReportFile.cpp
     win/BoxOwner.cpp
     win/CrashBox.cpp
     win/FilterKeeper.cpp
-    win/CrashFilter.cpp
-    ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
-target_compile_options(scmcrash_plugin PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${SCMCRASH_SMALL_CODE}>)
-target_compile_options(scmcrash_plugin PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-data-sections>)
-target_link_libraries(scmcrash_plugin PRIVATE scmcrash_core kernel32 user32 ntdll)
-# DllMain is the entry itself: the C runtime's DLL start-up code has nothing to do here.
-target_link_options(scmcrash_plugin PRIVATE
-    -static -s -nostartfiles -Wl,-e,_DllMain@12 -Wl,--exclude-all-symbols -Wl,--gc-sections
-    -Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/scmcrash.map)
-set_target_properties(scmcrash_plugin PROPERTIES
-    OUTPUT_NAME scmcrash
-    PREFIX ""
-    SUFFIX .asi
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/lib)
+    win/CrashFilter.cpp)
+target_compile_options(scmcrash_plugin_objects PRIVATE ${SCMCRASH_SMALL_CODE} -fno-data-sections)
+target_link_libraries(scmcrash_plugin_objects PRIVATE scmcrash_core)
+
+# A plugin image named NAME.asi from the plugin's code and the core; further sources go first, so
+# that what they define is not taken from the core's archive.
+function(scmcrash_plugin_image target name)
+    add_library(${target} SHARED ${ARGN} $<TARGET_OBJECTS:scmcrash_plugin_objects> ${PROJECT_BINARY_DIR}/version.rc)
+    target_link_libraries(${target} PRIVATE scmcrash_core kernel32 user32 ntdll)
+    # DllMain is the entry itself: the C runtime's DLL start-up code has nothing to do here.
+    target_link_options(${target} PRIVATE
+        -static -s -nostartfiles -Wl,-e,_DllMain@12 -Wl,--exclude-all-symbols -Wl,--gc-sections
+        -Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+    set_target_properties(${target} PROPERTIES
+        OUTPUT_NAME ${name}
+        PREFIX ""
+        SUFFIX .asi
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/lib)
+endfunction()
+
+scmcrash_plugin_image(scmcrash_plugin scmcrash)

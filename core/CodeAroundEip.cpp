@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/FunctionNames.h"
 #include "core/TextFormat.h"
 
 void ComposeCodeAroundEip(TextSink& sink, const CrashSnapshot& snap)
@@ -20,4 +21,8 @@ void ComposeCodeAroundEip(TextSink& sink, const CrashSnapshot& snap)
         FormatText(szBytes + nLength, sizeof szBytes - nLength, " %s%s%s", bEip ? "[" : "", szByte, bEip ? "]" : "");
     }
     Line(sink, "  0x%08X:%s", snap.dwEip - static_cast<uint32_t>(CODE_BYTES_BEFORE), szBytes);
+    char szFunction[LINE_SIZE / 2];
+    FunctionText(szFunction, sizeof szFunction, snap, snap.dwEip);
+    if (szFunction[0] != '\0')
+        Line(sink, "  EIP in:         %s", szFunction);
 }

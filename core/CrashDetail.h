@@ -17,6 +17,8 @@ constexpr size_t PATCH_WINDOW         = 2 * PATCH_WINDOW_BEFORE;
 constexpr size_t MAX_PATCH_CHECKS     = 16;     // the fault address and the first host frames
 constexpr size_t X87_REGISTERS        = 8;
 constexpr size_t X87_REGISTER_BYTES   = 10;
+constexpr size_t MAX_EXPORT_NAMES     = 64;     // the section's code addresses in mods: EIP, frames, registers, jumps
+constexpr size_t EXPORT_NAME_SIZE     = 96;     // an exported name, cut to this
 
 // What the exception's throw information gave for a C++ exception of MSVC-built code.
 enum class ThrowType : uint8_t {
@@ -111,6 +113,19 @@ struct MemoryFacts {
     uint32_t dwPrivate;         // committed private memory: heaps, stacks, allocations
 };
 
+// The exported function of a mod that holds a code address of the section: the nearest export at
+// or below it, read from the module's export table.
+struct ExportName {
+    uint32_t dwAddress;
+    uint32_t dwStart;                      // the exported function's address
+    char     szName[EXPORT_NAME_SIZE];     // its name, or "#" and its ordinal when it has none
+};
+
+struct ExportNames {
+    size_t     nNames;
+    ExportName aNames[MAX_EXPORT_NAMES];
+};
+
 struct CrashDetail {
     uint32_t       dwImageBase;               // the host executable's, from the process block (TakeCrashSnapshot)
     char           szWindowsFolder[FOLDER_SIZE];
@@ -119,4 +134,5 @@ struct CrashDetail {
     CodeAroundEip  code;
     PatchedCode    patched;
     MemoryFacts    memory;
+    ExportNames    exports;
 };

@@ -1,9 +1,13 @@
 #include "core/Culprit.h"
 
+#include <cstring>
+
+#include "core/FunctionNames.h"
 #include "core/ModuleKinds.h"
 #include "core/Modules.h"
 #include "core/PatchedCode.h"
 #include "core/ScriptLocation.h"
+#include "core/SiteText.h"
 #include "core/TextFormat.h"
 
 namespace {
@@ -23,7 +27,7 @@ bool InCommandRoutine(uint32_t dwAddress)
 // something else.
 void ComposeScriptCommand(TextSink& sink, const CrashSnapshot& snap, const CommandAtCrash& command)
 {
-    if (snap.host.site.state != SiteState::ORIGINAL)
+    if (snap.host.build != GameBuild::V10_US)
         return;
     const ScriptSnapshot& script = snap.script;
     if (script.nHistory == 0) {
@@ -40,8 +44,11 @@ void ComposeScriptCommand(TextSink& sink, const CrashSnapshot& snap, const Comma
     if (command.bInCommand) {
         Line(sink, "Script command:   the crash came while the game ran the last one: %04X of thread %s at %s",
              last.entry.dwOpcode, szName, szWhere);
-        Line(sink, "                  (%s 0x%08X lies in the game's routine that runs a thread's commands)",
-             command.bAtFault ? "the fault address" : "the return address", command.dwAddress);
+        char szFunction[LINE_SIZE / 4];
+        FunctionText(szFunction, sizeof szFunction, snap, command.dwAddress);
+        Line(sink, "                  (%s 0x%08X lies in the game's %s%sthe routine that runs a thread's commands)",
+             command.bAtFault ? "the fault address" : "the return address", command.dwAddress, szFunction,
+             szFunction[0] != '\0' ? ", " : "");
     } else {
         Line(sink, "Script command:   the crash came from elsewhere in the game, after the last one: %04X of thread %s at %s",
              last.entry.dwOpcode, szName, szWhere);
@@ -83,11 +90,17 @@ void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap)
                                                 "the first mod in the call stack" };
     const Culprit culprit = ChooseCulprit(snap);
     const CommandAtCrash command = FindCommandAtCrash(snap);
+    char szFunction[LINE_SIZE / 2];
     if (culprit.reason == CulpritReason::HOST) {
         Line(sink, "Likely culprit:   %s, the game's own code: it often fails on bad data from a script or mod",
              culprit.pModule != nullptr ? culprit.pModule->szName : "the executable");
+        FunctionText(szFunction, sizeof szFunction, snap, snap.dwEip);
+        if (strncmp(szFunction, "in ", 3) == 0)
+            Line(sink, "                  the fault is %s of the game", szFunction);
+        else if (szFunction[0] != '\0')
+            Line(sink, "                  the fault is inside the game's %s", szFunction);
         ComposeScriptCommand(sink, snap, command);
-        if (command.bInCommand && snap.host.site.state == SiteState::ORIGINAL && snap.script.nHistory > 0)
+        if (command.bInCommand && snap.host.build == GameBuild::V10_US && snap.script.nHistory > 0)
             Line(sink, "Advice:           check that command's parameters in the script first, then remove the mods and "
                        "scripts added last, one at a time");
         else
@@ -97,8 +110,14 @@ void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap)
     const char* szName = culprit.pModule->szName;
     Line(sink, "Likely culprit:   %s (%s): %s%s", szName, KindName(KindOf(*culprit.pModule, snap)),
          s_aszReasons[static_cast<size_t>(culprit.reason)], culprit.reason == CulpritReason::CALL_STACK ? "," : "");
-    if (culprit.reason == CulpritReason::CALL_STACK)
-        Line(sink, "                  which returns to it at 0x%08X", culprit.dwFrame);
+    if (culprit.reason == CulpritReason::CALL_STACK) {
+        FunctionText(szFunction, sizeof szFunction, snap, culprit.dwFrame);
+        Line(sink, "                  which returns to it at 0x%08X%s%s", culprit.dwFrame, szFunction[0] != '\0' ? ", " : "",
+             szFunction);
+    }
+    // A module at the script site runs at every command.
+    if (culprit.pModule == SiteModule(snap))
+        Line(sink, "                  it hooks the script site, which runs at every script command");
     ComposeScriptCommand(sink, snap, command);
     Line(sink, "Advice:           update or remove %s first, and send this file to its author", szName);
 }

@@ -5,12 +5,14 @@
 #include "core/CodeAroundEip.h"
 #include "core/Culprit.h"
 #include "core/ExceptionDetail.h"
+#include "core/FunctionNames.h"
 #include "core/MemoryText.h"
 #include "core/ModuleKinds.h"
 #include "core/PatchedCode.h"
 #include "core/RegisterText.h"
 #include "core/ScriptSection.h"
 #include "core/SectionText.h"
+#include "core/SiteText.h"
 #include "core/TextFormat.h"
 #include "core/WideDivision.h"
 
@@ -57,12 +59,13 @@ void ComposeHeading(TextSink& sink, const CrashSnapshot& snap)
     }
 
     char szWhere[LINE_SIZE / 2];
-    ModuleOffsetText(szWhere, sizeof szWhere, snap, snap.dwEip);
+    CodeAddressText(szWhere, sizeof szWhere, snap, snap.dwEip);
     Line(sink, "Fault address:    0x%08X, %s", snap.dwEip, szWhere);
 }
 
-void ComposeHostBuild(TextSink& sink, const HostBuild& host)
+void ComposeHostBuild(TextSink& sink, const CrashSnapshot& snap)
 {
+    const HostBuild& host = snap.host;
     EmptyLine(sink);
     Line(sink, "Host build");
     if (!host.bHaveExe) {
@@ -86,21 +89,7 @@ void ComposeHostBuild(TextSink& sink, const HostBuild& host)
             Line(sink, "  File version:   none in the executable");
     }
 
-    const uint8_t* pb = host.site.abBytes;
-    switch (host.site.state) {
-    case SiteState::ORIGINAL:
-        Line(sink, "  Script site:    %02X %02X %02X %02X %02X %02X %02X, the original bytes: the expected build", pb[0],
-             pb[1], pb[2], pb[3], pb[4], pb[5], pb[6]);
-        break;
-    case SiteState::OTHER:
-        Line(sink, "  Script site:    %02X %02X %02X %02X %02X %02X %02X, not the original bytes: another build", pb[0],
-             pb[1], pb[2], pb[3], pb[4], pb[5], pb[6]);
-        Line(sink, "                  (the known crash sites and the opcode record may not apply)");
-        break;
-    case SiteState::NOT_READ:
-        Line(sink, "  Script site:    not patched: not code of the executable, or not writable at start-up; not the expected build");
-        break;
-    }
+    ComposeSiteLines(sink, snap);
 }
 
 void ComposeCallStack(TextSink& sink, const CrashSnapshot& snap)
@@ -117,7 +106,7 @@ void ComposeCallStack(TextSink& sink, const CrashSnapshot& snap)
         Line(sink, "  Stack       Value       Module+offset");
     for (size_t i = 0; i < snap.nFrames; ++i) {
         char szWhere[LINE_SIZE / 2];
-        ModuleOffsetText(szWhere, sizeof szWhere, snap, snap.aFrames[i].dwValue);
+        CodeAddressText(szWhere, sizeof szWhere, snap, snap.aFrames[i].dwValue);
         Line(sink, "  0x%08X  0x%08X  %s", snap.aFrames[i].dwStackAddress, snap.aFrames[i].dwValue, szWhere);
     }
 
@@ -181,14 +170,6 @@ void ComposeModules(TextSink& sink, const CrashSnapshot& snap)
 
 } // namespace
 
-SiteRecord SiteRecordOf(const uint8_t* pbSiteBytes)
-{
-    SiteRecord site;
-    memcpy(site.abBytes, pbSiteBytes, SITE_BYTE_COUNT);
-    site.state = memcmp(pbSiteBytes, ORIGINAL_SITE_BYTES, SITE_BYTE_COUNT) == 0 ? SiteState::ORIGINAL : SiteState::OTHER;
-    return site;
-}
-
 const char* SectionSeparator(const char* szReport)
 {
     const size_t nLength = strlen(szReport);
@@ -207,8 +188,8 @@ void ComposeExtendedSection(char* pszBuf, size_t nSize, const CrashSnapshot& sna
     pszBuf[0] = '\0';
     ComposeHeading(sink, snap);
     ComposeException(sink, snap);
-    ComposeHostBuild(sink, snap.host);
-    ComposeScriptSection(snap.script, snap.host.site.state,
+    ComposeHostBuild(sink, snap);
+    ComposeScriptSection(snap.script, snap.host.build,
                          { [](void* pSink, const char* szLine) { Line(*static_cast<TextSink*>(pSink), "%s", szLine); }, &sink });
     ComposeCallStack(sink, snap);
     ComposePatchedCode(sink, snap);

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "core/FunctionNames.h"
 #include "core/ModuleKinds.h"
 #include "core/Modules.h"
+#include "core/SiteText.h"
 #include "core/TextFormat.h"
 
 namespace {
@@ -72,6 +74,12 @@ void ComposeDifference(TextSink& sink, const CrashSnapshot& snap, const PatchChe
         Line(sink, "    scmcrash's own patch of the script site");
         return;
     }
+    if (InScriptSite(dwFirst, dwLast) && snap.host.site.state == SiteState::CHAINED) {
+        const ModuleEntry* pModule = SiteModule(snap);
+        Line(sink, "    the script site: %s's hook, which scmcrash chains with (see Host build)",
+             pModule != nullptr ? pModule->szName : "another module");
+        return;
+    }
     const JumpFound& jump = check.jump;
     if (jump.kind == JumpKind::NONE) {
         Line(sink, "    no jump or call");
@@ -82,7 +90,7 @@ void ComposeDifference(TextSink& sink, const CrashSnapshot& snap, const PatchChe
         return;
     }
     char szWhere[LINE_SIZE / 2];
-    ModuleOffsetText(szWhere, sizeof szWhere, snap, jump.dwTarget);
+    CodeAddressText(szWhere, sizeof szWhere, snap, jump.dwTarget);
     const ModuleEntry* pModule = FindModule(snap.aModules, snap.nModules, jump.dwTarget);
     Line(sink, "    %s at 0x%08X to 0x%08X, %s%s", JumpWords(jump.kind), jump.dwAt, jump.dwTarget, szWhere,
          pModule != nullptr && IsCandidate(KindOf(*pModule, snap)) ? ": a mod hooked this code" : "");
@@ -122,17 +130,26 @@ JumpFound FindJump(const uint8_t* pbBytes, size_t nBytes, uint32_t dwStart, size
     return {};
 }
 
+bool InScriptSite(uint32_t dwFirst, uint32_t dwLast)
+{
+    return dwFirst >= SCRIPT_COMMAND_SITE && dwLast < SCRIPT_COMMAND_SITE + SITE_BYTE_COUNT;
+}
+
 bool IsOwnSitePatch(const CrashSnapshot& snap, uint32_t dwFirst, uint32_t dwLast)
 {
-    return snap.host.site.state != SiteState::NOT_READ && dwFirst >= SCRIPT_COMMAND_SITE &&
-           dwLast < SCRIPT_COMMAND_SITE + SITE_BYTE_COUNT;
+    return snap.host.site.state == SiteState::OWN && InScriptSite(dwFirst, dwLast);
 }
 
 const ModuleEntry* HookingModule(const CrashSnapshot& snap, const PatchCheck& check)
 {
-    if (check.state != PatchState::DIFFERS || check.jump.kind == JumpKind::NONE || !check.jump.bHaveTarget ||
-        IsOwnSitePatch(snap, check.dwStart + static_cast<uint32_t>(check.nFirst),
-                       check.dwStart + static_cast<uint32_t>(check.nLast)))
+    const uint32_t dwFirst = check.dwStart + static_cast<uint32_t>(check.nFirst);
+    const uint32_t dwLast = check.dwStart + static_cast<uint32_t>(check.nLast);
+    if (check.state != PatchState::DIFFERS || IsOwnSitePatch(snap, dwFirst, dwLast))
+        return nullptr;
+    // The chained module's call or jump leads into scmcrash now; the module is the one it named.
+    if (InScriptSite(dwFirst, dwLast) && snap.host.site.state == SiteState::CHAINED)
+        return SiteModule(snap);
+    if (check.jump.kind == JumpKind::NONE || !check.jump.bHaveTarget)
         return nullptr;
     const ModuleEntry* pModule = FindModule(snap.aModules, snap.nModules, check.jump.dwTarget);
     return pModule != nullptr && IsCandidate(KindOf(*pModule, snap)) ? pModule : nullptr;
@@ -159,8 +176,10 @@ void ComposePatchedCode(TextSink& sink, const CrashSnapshot& snap)
     }
     for (size_t i = 0; i < patched.nChecks; ++i) {
         const PatchCheck& check = patched.aChecks[i];
-        Line(sink, "  0x%08X  %s: %s", check.dwAddress, check.bFault ? "fault address" : "frame",
-             g_aszStates[static_cast<size_t>(check.state)]);
+        char szFunction[LINE_SIZE / 2];
+        FunctionText(szFunction, sizeof szFunction, snap, check.dwAddress);
+        Line(sink, "  0x%08X  %s: %s%s%s", check.dwAddress, check.bFault ? "fault address" : "frame",
+             g_aszStates[static_cast<size_t>(check.state)], szFunction[0] != '\0' ? ", " : "", szFunction);
         if (check.state == PatchState::DIFFERS)
             ComposeDifference(sink, snap, check);
     }

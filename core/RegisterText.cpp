@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/ExtendedFloat.h"
+#include "core/FunctionNames.h"
 #include "core/Modules.h"
 #include "core/TextFormat.h"
 
@@ -22,7 +23,7 @@ void ComposePointers(TextSink& sink, const CrashSnapshot& snap, const RegisterFa
         if (FindModule(snap.aModules, snap.nModules, regs.adwGeneral[i]) == nullptr)
             continue;
         char szWhere[LINE_SIZE / 2];
-        ModuleOffsetText(szWhere, sizeof szWhere, snap, regs.adwGeneral[i]);
+        CodeAddressText(szWhere, sizeof szWhere, snap, regs.adwGeneral[i]);
         Line(sink, "  %s:            0x%08X, %s", g_aszGeneral[i], regs.adwGeneral[i], szWhere);
         bAny = true;
     }

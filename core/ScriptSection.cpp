@@ -262,17 +262,11 @@ void ComposeActiveList(const ActiveList& list, const ScriptMemory& memory, const
 
 } // namespace
 
-void ComposeScriptSection(const ScriptSnapshot& script, SiteState site, const LineOut& out)
+void ComposeScriptSection(const ScriptSnapshot& script, GameBuild build, const LineOut& out)
 {
     Emit(out, "%s", "");
-    switch (site) {
-    case SiteState::ORIGINAL:
-        break;
-    case SiteState::OTHER:
-        Emit(out, "Script engine: skipped: the script site's bytes are another build's, where the script engine's addresses may mean something else");
-        return;
-    case SiteState::NOT_READ:
-        Emit(out, "Script engine: skipped: the script site was not patched, so the host may not be the expected build and no command was recorded");
+    if (build != GameBuild::V10_US) {
+        Emit(out, "Script engine: skipped: not the game's build whose script-engine addresses scmcrash knows (see Game build)");
         return;
     }
     Emit(out, "Script engine (offsets in hex and in decimal, as the script editor shows them; main.scm+: from the file's start; "

@@ -13,6 +13,6 @@ struct LineOut {
     void* pContext;
 };
 
-// Writes the part, its first line empty, when the site showed the expected build; for any other
-// site, one line that says the part was skipped and why.
-void ComposeScriptSection(const ScriptSnapshot& script, SiteState site, const LineOut& out);
+// Writes the part, its first line empty, when the game's build is the expected one, whoever holds
+// the script site; for any other build, one line that says the part was skipped and why.
+void ComposeScriptSection(const ScriptSnapshot& script, GameBuild build, const LineOut& out);

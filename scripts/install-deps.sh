@@ -6,7 +6,7 @@ packages=(
   cmake g++ make googletest libgtest-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386 fonts-wine xvfb x11-utils imagemagick
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
 )
 
 # Breakpad's processor tools, which the end-to-end tests run on every dump: Linux x86-64 binaries

@@ -88,3 +88,12 @@ uint32_t CommittedEnd(uint32_t dwAddress, uint32_t dwEnd)
     }
     return dwAt;
 }
+
+bool ReadImageDirectory(uint32_t dwBase, size_t nIndex, IMAGE_DATA_DIRECTORY& directory)
+{
+    IMAGE_NT_HEADERS32 nt;
+    if (!ReadImageHeaders(dwBase, nt) || nt.OptionalHeader.NumberOfRvaAndSizes <= nIndex)
+        return false;
+    directory = nt.OptionalHeader.DataDirectory[nIndex];
+    return directory.VirtualAddress != 0;
+}

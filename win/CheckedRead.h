@@ -39,3 +39,7 @@ bool ReadImageHeaders(uint32_t dwBase, IMAGE_NT_HEADERS32& nt);
 // allocation that holds dwAddress, at most dwEnd: where a stack that holds dwAddress can end at the
 // latest, whatever its thread block says.
 uint32_t CommittedEnd(uint32_t dwAddress, uint32_t dwEnd);
+
+// The data directory nIndex of the image at dwBase, from its headers; false when they cannot be read,
+// are no PE image's, or the directory is absent.
+bool ReadImageDirectory(uint32_t dwBase, size_t nIndex, IMAGE_DATA_DIRECTORY& directory);

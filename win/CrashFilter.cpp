@@ -20,7 +20,8 @@ namespace {
 
 const LastCommandRecord* g_pLastCommand;  // the hook's record
 const CommandHistory* g_pHistory;         // the hook's ring
-SiteRecord g_site;                        // the script-command site as start-up found it
+const SiteWatch* g_pSiteWatch;            // what the plugin did at the script-command site
+void (*g_pKeepSite)();                    // the plugin's check of the site
 
 // Static, not on a stack: there is one report per process, and the faulting thread's stack may be
 // nearly used up.
@@ -56,8 +57,8 @@ SaveOutcome WriteReport()
     // reads, which ends the process through the guard, still leaves the report whole.
     const SaveOutcome saved = OpenReportFile();
     AppendToReportFile(g_szErrorString);
-    TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord, g_site, crash.dwThreadBlock);
-    if (g_site.state == SiteState::ORIGINAL)
+    TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord, *g_pSiteWatch, crash.dwThreadBlock);
+    if (g_snapshot.host.build == GameBuild::V10_US)
         TakeScriptEngine(g_snapshot.script);
     TakeCrashDetail(g_snapshot, *pExceptionInfo);
     ComposeExtendedSection(g_szExtendedSection, sizeof g_szExtendedSection, g_snapshot);
@@ -72,17 +73,20 @@ SaveOutcome WriteReport()
 {
     ComposeBoxText(g_szBoxText, g_szErrorString, saved);
     JoinReportFileText(g_szFileText, sizeof g_szFileText, g_szErrorString, g_szExtendedSection);
-    SetDumpText(g_szFileText);
+    SetCrashToDump(g_szFileText, g_snapshot);
     ShowCrashBox(g_szBoxText);
     const bool bDumpDone = FinishDump();
+    const bool bSymbolsDone = bDumpDone && FinishDebugSymbols();
     CallReplacedFilter(TheCrash().pExceptionInfo);
-    EndProcess(bDumpDone);
+    EndProcess(bDumpDone, bSymbolsDone);
 }
 
-// The keeper's watch, twice a second on the report thread until a crash.
+// Twice a second until a crash: the filter and the script site, each taken back when another
+// module took it.
 void KeepWatch()
 {
     ReclaimTopLevelFilter();
+    g_pKeepSite();
 }
 
 [[noreturn]] void MakeReport()
@@ -131,11 +135,13 @@ LONG CALLBACK TakeCorruption(EXCEPTION_POINTERS* pExceptionInfo)
 
 } // namespace
 
-void InstallCrashFilter(const LastCommandRecord* pLastCommand, const CommandHistory* pHistory, const SiteRecord& site)
+void InstallCrashFilter(const LastCommandRecord* pLastCommand, const CommandHistory* pHistory,
+                        const SiteWatch* pSiteWatch, void (*pKeepSite)())
 {
     g_pLastCommand = pLastCommand;
     g_pHistory = pHistory;
-    g_site = site;
+    g_pSiteWatch = pSiteWatch;
+    g_pKeepSite = pKeepSite;
     PrepareReportFile();
     PrepareHostCodeFile();
     // Without its events and its guard the crash path could neither hand over nor end in time.

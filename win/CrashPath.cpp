@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "win/DebugSymbols.h"
 #include "win/LoaderLock.h"
 #include "win/Minidump.h"
 #include "win/NtLayout.h"
@@ -21,7 +22,8 @@ constexpr DWORD START_WAIT_MS = 1000;    // for a report thread that has not sta
 constexpr DWORD TAKE_WAIT_MS = 250;      // for a running report thread to take the crash: it takes
                                          // 0.03 to 0.13 ms
 constexpr DWORD DEADLINE_CHECK_MS = 50;
-constexpr DWORD DUMP_WAIT_MS = 5000;     // after OK; the other module's filter gets the rest of the bound
+constexpr DWORD DUMP_WAIT_MS = 5000;     // after OK; the debug symbols a little more, and the other
+constexpr DWORD SYMBOLS_WAIT_MS = 1500;  // module's filter the rest of the bound
 constexpr uintptr_t ANSWER_STACK_BYTES = 64 * 1024;   // a window procedure's share of the stack
 
 CrashRecord g_crash;
@@ -40,8 +42,10 @@ HANDLE g_hHandedOver;           // manual-reset: a crash was handed over
 HANDLE g_hReportRunning;        // manual-reset: the report thread has started
 HANDLE g_hTaken;                // manual-reset: the report thread became the reporter
 HANDLE g_hDumpDone;             // manual-reset
+HANDLE g_hSymbolsDone;          // manual-reset: the debug symbols after the dump are done
 volatile LONG g_bDumpRunning;   // the dump thread has started and waits for the box
 const char* g_szDumpText;
+const CrashSnapshot* g_pSnapshot;
 
 // ---- Phases and deadlines ----
 
@@ -143,6 +147,8 @@ DWORD WINAPI RunDumpThread(LPVOID)
     WaitForPhase(CrashPhase::BOX_UP, INFINITE);
     WriteMinidump(g_crash.pExceptionInfo, g_crash.dwThreadId, g_szDumpText);
     SetEvent(g_hDumpDone);
+    AppendDebugSymbols(*g_pSnapshot, g_szDumpText);
+    SetEvent(g_hSymbolsDone);
     WaitForProcessEnd();
 }
 
@@ -202,7 +208,9 @@ bool StartCrashPath(void (*pReport)(), void (*pKeepWatch)())
     g_hReportRunning = ManualEvent();
     g_hTaken = ManualEvent();
     g_hDumpDone = ManualEvent();
-    if (g_hHandedOver == nullptr || g_hReportRunning == nullptr || g_hTaken == nullptr || g_hDumpDone == nullptr)
+    g_hSymbolsDone = ManualEvent();
+    if (g_hHandedOver == nullptr || g_hReportRunning == nullptr || g_hTaken == nullptr || g_hDumpDone == nullptr ||
+        g_hSymbolsDone == nullptr)
         return false;
     g_hWatchdog = StartThread(RunWatchdog, WATCHDOG_STACK_BYTES);
     g_hDumpThread = StartThread(RunDumpThread, DUMP_STACK_BYTES);
@@ -240,9 +248,10 @@ void EnterPhase(CrashPhase phase)
         SetEvent(g_ahReached[i]);
 }
 
-void SetDumpText(const char* szText)
+void SetCrashToDump(const char* szText, const CrashSnapshot& snap)
 {
     g_szDumpText = szText;
+    g_pSnapshot = &snap;
     Resume(g_hDumpThread);
 }
 
@@ -261,14 +270,23 @@ bool FinishDump()
     return dwWaited == WAIT_OBJECT_0 || dwWaited == WAIT_OBJECT_0 + 1;
 }
 
+bool FinishDebugSymbols()
+{
+    if (g_bDumpRunning == 0 || !IsAlive(g_hDumpThread))
+        return true;
+    const HANDLE ahDoneOrGone[] = { g_hSymbolsDone, g_hDumpThread };
+    return WaitForMultipleObjects(2, ahDoneOrGone, FALSE, SYMBOLS_WAIT_MS) != WAIT_TIMEOUT;
+}
+
 // ExitProcess lets other modules flush their logs; it waits for the loader lock, which the dump
-// writer holds while it writes, so an unfinished dump ends the process at once. So does a crash
-// inside ExitProcess itself, whose second call would run the DLLs' detach again.
-void EndProcess(bool bDumpDone)
+// writer and the symbol look-up hold while they work, so an unfinished one ends the process at
+// once. So does a crash inside ExitProcess itself, whose second call would run the DLLs' detach
+// again.
+void EndProcess(bool bDumpDone, bool bSymbolsDone)
 {
     if (!bDumpDone)
         DiscardMinidump();
-    if (!bDumpDone || RtlDllShutdownInProgress())
+    if (!bDumpDone || !bSymbolsDone || RtlDllShutdownInProgress())
         TerminateProcess(GetCurrentProcess(), g_crash.dwCode);
     ExitProcess(g_crash.dwCode);
 }

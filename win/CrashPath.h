@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "core/Snapshot.h"
+
 struct CrashRecord {
     EXCEPTION_POINTERS* pExceptionInfo;
     DWORD dwThreadId;          // the faulting thread
@@ -51,13 +53,18 @@ DWORD ReportingThread();
 
 void EnterPhase(CrashPhase phase);
 
-// Before the box: the text of errordump.txt for the dump's comment; the dump thread begins once the
-// box is up.
-void SetDumpText(const char* szText);
+// Before the box: the text of errordump.txt for the dump's comment and the snapshot whose addresses
+// the debug symbols name; the dump thread begins once the box is up, and appends the symbols to
+// errordump.txt after the dump.
+void SetCrashToDump(const char* szText, const CrashSnapshot& snap);
 
 // After OK: whether the dump is done, waited for at most DUMP_WAIT_MS. Where the dump thread never
 // ran or is gone, the dump is written here and now.
 bool FinishDump();
 
+// After the dump: whether the debug symbols are done, waited for at most SYMBOLS_WAIT_MS; true at
+// once where the dump thread never ran or is gone (nothing looks them up then).
+bool FinishDebugSymbols();
+
 // The reporter's end of the process with the record's code.
-[[noreturn]] void EndProcess(bool bDumpDone);
+[[noreturn]] void EndProcess(bool bDumpDone, bool bSymbolsDone);

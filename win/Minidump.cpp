@@ -61,12 +61,7 @@ bool MakeDumpPath()
 
 MiniDumpWriteDumpFunction LoadDumpWriter()
 {
-    char szWriter[MAX_PATH + 16];
-    const UINT nFolder = GetSystemDirectoryA(szWriter, MAX_PATH);
-    if (nFolder == 0 || nFolder >= MAX_PATH)
-        return nullptr;
-    strcat(szWriter, DUMP_WRITER_FILE);
-    HMODULE hWriter = LoadLibraryA(szWriter);
+    HMODULE hWriter = LoadSystemDbghelp();
     if (hWriter == nullptr)
         return nullptr;
     return reinterpret_cast<MiniDumpWriteDumpFunction>(
@@ -274,41 +269,33 @@ DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, 
     return outcome;
 }
 
-// The note goes only to a file that holds this crash's text and nothing more: not to an older
-// report that could not be replaced, nor twice.
-void AppendDumpNote(const DumpOutcome& outcome, const char* szText)
-{
-    HANDLE hFile = CreateFileW(ReportFilePath(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return;
-    DWORD dwHigh = 0;
-    const DWORD dwSize = GetFileSize(hFile, &dwHigh);
-    if (dwHigh == 0 && dwSize == strlen(szText)) {
-        ComposeDumpNote(g_szNote, sizeof g_szNote, outcome);
-        DWORD dwWritten;
-        WriteFile(hFile, g_szNote, static_cast<DWORD>(strlen(g_szNote)), &dwWritten, nullptr);
-    }
-    CloseHandle(hFile);
-}
-
 } // namespace
+
+HMODULE LoadSystemDbghelp()
+{
+    char szWriter[MAX_PATH + 16];
+    const UINT nFolder = GetSystemDirectoryA(szWriter, MAX_PATH);
+    if (nFolder == 0 || nFolder >= MAX_PATH)
+        return nullptr;
+    strcat(szWriter, DUMP_WRITER_FILE);
+    return LoadLibraryA(szWriter);
+}
 
 void WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const char* szText)
 {
     DumpOutcome outcome = { DumpResult::NO_FILE, 0, 0, false };
-    if (!MakeDumpPath()) {
-        AppendDumpNote(outcome, szText);
-        return;
+    if (MakeDumpPath()) {
+        DeleteFileW(g_wszDumpFile);   // a dump of an earlier crash must not pass for this one's
+        outcome.result = DumpResult::LOADER_LOCKED;
+        CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
+        if (pLoaderLock != nullptr) {
+            outcome = WriteDumpFile(pExceptionInfo, dwThreadId, szText);
+            LeaveCriticalSection(pLoaderLock);
+        }
     }
-    DeleteFileW(g_wszDumpFile);   // a dump of an earlier crash must not pass for this one's
-    outcome.result = DumpResult::LOADER_LOCKED;
-    CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
-    if (pLoaderLock != nullptr) {
-        outcome = WriteDumpFile(pExceptionInfo, dwThreadId, szText);
-        LeaveCriticalSection(pLoaderLock);
-    }
-    AppendDumpNote(outcome, szText);
+    // The note goes only to the file that holds this crash's text and nothing more.
+    ComposeDumpNote(g_szNote, sizeof g_szNote, outcome);
+    AppendToSavedReport(g_szNote, strlen(szText), strlen(szText));
 }
 
 void DiscardMinidump()

@@ -17,3 +17,6 @@ void WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const c
 // Removes the dump while it is still being written: the file goes when its writer's handle closes,
 // at the latest when the process ends.
 void DiscardMinidump();
+
+// dbghelp.dll from the system folder, never one of the game's folder; nullptr without it.
+HMODULE LoadSystemDbghelp();

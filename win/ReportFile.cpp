@@ -189,3 +189,17 @@ const wchar_t* CrashFilesFolder()
 {
     return g_pFilesIn != nullptr && g_pFilesIn->bReady ? g_pFilesIn->wszFolder : g_wszNone;
 }
+
+void AppendToSavedReport(const char* szText, size_t nMinSize, size_t nMaxSize)
+{
+    HANDLE hFile = CreateFileW(ReportFilePath(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return;
+    DWORD dwHigh = 0;
+    const DWORD dwSize = GetFileSize(hFile, &dwHigh);
+    DWORD dwWritten;
+    if (dwHigh == 0 && dwSize != INVALID_FILE_SIZE && dwSize >= nMinSize && dwSize <= nMaxSize)
+        WriteFile(hFile, szText, static_cast<DWORD>(strlen(szText)), &dwWritten, nullptr);
+    CloseHandle(hFile);
+}

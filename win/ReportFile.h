@@ -26,3 +26,8 @@ const wchar_t* ReportFilePath();
 // The folder of the crash's files, as a Win32 path that ends in a backslash: the report's, or, when
 // none could be written, the current folder of the crash. Empty before OpenReportFile.
 const wchar_t* CrashFilesFolder();
+
+// After the crash path has closed the file: appends szText to it when its size lies between nMinSize
+// and nMaxSize, so that only the file that holds this crash's text takes it, not an older report
+// that could not be replaced, nor one that took it already.
+void AppendToSavedReport(const char* szText, size_t nMinSize, size_t nMaxSize);

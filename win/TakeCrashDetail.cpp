@@ -3,6 +3,7 @@
 #include "core/ExceptionDetail.h"
 #include "win/AddressSpace.h"
 #include "win/CheckedRead.h"
+#include "win/ExportNames.h"
 #include "win/HostCodeFile.h"
 #include "win/ThrowType.h"
 
@@ -74,4 +75,5 @@ void TakeCrashDetail(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionInf
     TakeCodeAroundEip(detail.code, snap.dwEip);
     TakePatchedCode(snap);
     TakeMemoryFacts(detail.memory);
+    TakeExportNames(snap);
 }

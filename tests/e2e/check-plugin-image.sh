@@ -2,10 +2,11 @@
 # The plugin exports nothing, imports from system DLLs only, says what it is in a version resource
 # and stays small: check-plugin-image.sh OBJDUMP PLUGIN
 set -euo pipefail
-# 48 KiB: the section's script part, culprit and detail, the dump's types and note, and the crash
-# path's own threads, native report file and watchdog took the plugin past its first 32 KiB; the
-# bound keeps it a small file and says when a change grows it by whole kilobytes.
-MAX_SIZE=49152
+# 304 KiB: the table of the game's functions (10,609 starts in 3 bytes each, their names front-coded:
+# 237 KiB in all) took the plugin from 51 KiB to 288 KiB; before it, the section's script part,
+# culprit and detail, the dump and the crash path's threads had taken it past its first 32 KiB. The
+# bound says when a change grows it by whole kilobytes.
+MAX_SIZE=311296
 headers=$("$1" -p "$2")
 status=0
 

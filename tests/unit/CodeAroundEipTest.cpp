@@ -24,7 +24,8 @@ TEST(ComposeCodeAroundEip, MarksTheByteAtEip)
               "\r\n"
               "Code around EIP (16 bytes before and after, [the byte at EIP], ?? unreadable)\r\n"
               "  0x00571B63: A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF [B0] B1 B2 B3 B4 B5 B6 B7 B8 B9 BA BB BC "
-              "BD BE BF C0\r\n");
+              "BD BE BF C0\r\n"
+              "  EIP in:         CEntity::RegisterReference+0x3\r\n");
 }
 
 TEST(ComposeCodeAroundEip, UnreadableBytes)

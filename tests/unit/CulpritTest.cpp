@@ -88,6 +88,17 @@ struct CulpritTextCase {
     const char* szText;
 };
 
+// The site chained with plugins\bar.dll's call, the last command recorded; the chained code faults
+// under the site's return address (the site + 7).
+void ChainedWithBar(CrashSnapshot& snap)
+{
+    snap.host.site.watch.dwChained = 0x11000040;
+    const uint8_t abChained[SITE_BYTE_COUNT] = { 0x8B, 0xCE, 0xE8, 0x49, 0x71, 0x39, 0x62 };
+    PutSite(snap, abChained);
+    LastCommand(snap);
+    Frames(snap, { 0x00469FB7 });
+}
+
 const CulpritTextCase g_textCases[] = {
     { [](CrashSnapshot& s) { s.dwEip = 0x10000100; },
       "Likely culprit:   scripts\\foo.asi (plugin): the fault is in its code\r\n"
@@ -102,29 +113,65 @@ const CulpritTextCase g_textCases[] = {
       "                  which returns to it at 0x11000010\r\n"
       "Script command:   none ran through the hook before the crash\r\n"
       "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
+    { [](CrashSnapshot& s) { ChainedWithBar(s); s.dwEip = 0x11000050; },
+      "Likely culprit:   plugins\\bar.dll (plugin): the fault is in its code\r\n"
+      "                  it hooks the script site, which runs at every script command\r\n"
+      "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "                  (the return address 0x00469FB7 lies in the game's CRunningScript::Process+0xB7, the routine that runs a thread's commands)\r\n"
+      "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
+    { [](CrashSnapshot& s) { ChainedWithBar(s); s.dwEip = 0x10000100; },
+      "Likely culprit:   scripts\\foo.asi (plugin): the fault is in its code\r\n"
+      "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "                  (the return address 0x00469FB7 lies in the game's CRunningScript::Process+0xB7, the routine that runs a thread's commands)\r\n"
+      "Advice:           update or remove scripts\\foo.asi first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { s.dwEip = 0x00571B73; },
+      "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "                  the fault is inside the game's CEntity::RegisterReference+0x3\r\n"
+      "Script command:   none ran through the hook before the crash\r\n"
+      "Advice:           remove the mods and scripts added last, one at a time\r\n" },
+    // 0x30000 into the table's largest gap, after the function at 0x00764F60.
+    { [](CrashSnapshot& s) { s.dwEip = 0x00794F60; },
+      "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "                  the fault is in an unnamed function after _rwD3D9VSGetRadiusInLocalSpace+0x30000 of the game\r\n"
+      "Script command:   none ran through the hook before the crash\r\n"
+      "Advice:           remove the mods and scripts added last, one at a time\r\n" },
+    { [](CrashSnapshot& s) { s.dwEip = 0x00401234; },
       "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
       "Script command:   none ran through the hook before the crash\r\n"
       "Advice:           remove the mods and scripts added last, one at a time\r\n" },
+    { [](CrashSnapshot& s) {
+          s.dwEip = 0x7B600100;
+          Frames(s, { 0x11000010 });
+          s.detail.exports.aNames[0] = { 0x11000010, 0x11000000, "InstallHooks" };
+          s.detail.exports.nNames = 1;
+      },
+      "Likely culprit:   plugins\\bar.dll (plugin): the first mod in the call stack,\r\n"
+      "                  which returns to it at 0x11000010, bar.dll!InstallHooks+0x10\r\n"
+      "Script command:   none ran through the hook before the crash\r\n"
+      "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { s.host.bHaveExe = false; },
       "Likely culprit:   the executable, the game's own code: it often fails on bad data from a script or mod\r\n"
       "Script command:   none ran through the hook before the crash\r\n"
       "Advice:           remove the mods and scripts added last, one at a time\r\n" },
-    // The command routine runs from 0x00469F00 to 0x0046A000 (excluded): written out here.
+    // The command routine runs from 0x00469F00 to 0x0046A000 (excluded), and the game's table names
+    // the function at 0x00469F00 CRunningScript::Process: both written out here.
     { [](CrashSnapshot& s) { LastCommand(s); s.dwEip = 0x00571B73; Frames(s, { 0x00401000, 0x00469F87, 0x0046A21B }); },
       "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "                  the fault is inside the game's CEntity::RegisterReference+0x3\r\n"
       "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
-      "                  (the return address 0x00469F87 lies in the game's routine that runs a thread's commands)\r\n"
+      "                  (the return address 0x00469F87 lies in the game's CRunningScript::Process+0x87, the routine that runs a thread's commands)\r\n"
       "Advice:           check that command's parameters in the script first, then remove the mods and scripts added last, one at a time\r\n" },
     { [](CrashSnapshot& s) { LastCommand(s); s.dwEip = 0x00469FFF; },
       "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "                  the fault is inside the game's CRunningScript::Process+0xFF\r\n"
       "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
-      "                  (the fault address 0x00469FFF lies in the game's routine that runs a thread's commands)\r\n"
+      "                  (the fault address 0x00469FFF lies in the game's CRunningScript::Process+0xFF, the routine that runs a thread's commands)\r\n"
       "Advice:           check that command's parameters in the script first, then remove the mods and scripts added last, one at a time\r\n" },
     { [](CrashSnapshot& s) { LastCommand(s); s.dwEip = 0x00469F00; },
       "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "                  the fault is inside the game's CRunningScript::Process+0x0\r\n"
       "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
-      "                  (the fault address 0x00469F00 lies in the game's routine that runs a thread's commands)\r\n"
+      "                  (the fault address 0x00469F00 lies in the game's CRunningScript::Process+0x0, the routine that runs a thread's commands)\r\n"
       "Advice:           check that command's parameters in the script first, then remove the mods and scripts added last, one at a time\r\n" },
     { [](CrashSnapshot& s) {
           LastCommand(s);
@@ -133,15 +180,16 @@ const CulpritTextCase g_textCases[] = {
           Frames(s, { 0x00469EFF, 0x0046A000, 0x0046A21B });
       },
       "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "                  the fault is inside the game's CEntity::RegisterReference+0x3\r\n"
       "Script command:   the crash came from elsewhere in the game, after the last one: 00A5 of thread ? at mission+0x490 (1168, jump -1168)\r\n"
       "Advice:           remove the mods and scripts added last, one at a time\r\n" },
     { [](CrashSnapshot& s) { LastCommand(s); s.dwEip = 0x7B600100; Frames(s, { 0x11000010, 0x00469F87 }); },
       "Likely culprit:   plugins\\bar.dll (plugin): the first mod in the call stack,\r\n"
       "                  which returns to it at 0x11000010\r\n"
       "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
-      "                  (the return address 0x00469F87 lies in the game's routine that runs a thread's commands)\r\n"
+      "                  (the return address 0x00469F87 lies in the game's CRunningScript::Process+0x87, the routine that runs a thread's commands)\r\n"
       "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
-    { [](CrashSnapshot& s) { LastCommand(s); s.host.site.state = SiteState::OTHER; s.dwEip = 0x00469F10; },
+    { [](CrashSnapshot& s) { LastCommand(s); s.host.build = GameBuild::STEAM; s.dwEip = 0x00469F10; },
       "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
       "Advice:           remove the mods and scripts added last, one at a time\r\n" },
 };

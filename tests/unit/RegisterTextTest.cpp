@@ -66,7 +66,7 @@ TEST(ComposeRegisters, AnnotatesEveryPart)
         "  ECX:            0x7B601234, C:\\windows\\system32\\kernel32.dll+0x1234\r\n"
         "  EDX:            0x00401000, gta_sa.exe+0x1000\r\n"
         "  EDI:            0x11000000, plugins\\bar.dll+0x0\r\n"
-        "  EIP:            0x00571B73, gta_sa.exe+0x171B73\r\n"
+        "  EIP:            0x00571B73, gta_sa.exe+0x171B73 CEntity::RegisterReference+0x3\r\n"
         "  EFLAGS:         0x00000246 (PF ZF IF)\r\n"
         "  Segments:       CS 0023 DS 002B ES 002B FS 0053 GS 002B SS 002B\r\n"
         "  x87:            control 037F, status 2800 (top 5), tag 13FF\r\n"

@@ -389,32 +389,13 @@ void SurviveTwoAtOnce()
                               0x00EFFF00, 0x00EFFEF0, EFLAGS_PLAIN });
 }
 
-DWORD g_dwRaised;   // the code whose context NoteRaisedContext writes
-
-// The registers that the report of the raise must show, as the platform hands them to every
-// handler: raised-context.txt, "EIP EAX EBX ECX EDX ESI EDI EBP ESP" in hex.
-LONG CALLBACK NoteRaisedContext(EXCEPTION_POINTERS* pExceptionInfo)
-{
-    if (pExceptionInfo->ExceptionRecord->ExceptionCode != g_dwRaised)
-        return EXCEPTION_CONTINUE_SEARCH;
-    const CONTEXT& c = *pExceptionInfo->ContextRecord;
-    FILE* pFile = fopen("raised-context.txt", "w");
-    if (pFile != nullptr) {
-        fprintf(pFile, "%08lX %08lX %08lX %08lX %08lX %08lX %08lX %08lX %08lX\n", c.Eip, c.Eax, c.Ebx, c.Ecx, c.Edx,
-                c.Esi, c.Edi, c.Ebp, c.Esp);
-        fclose(pFile);
-    }
-    return EXCEPTION_CONTINUE_SEARCH;
-}
-
 // What MSVC's throw raises: the magic number, the thrown object and its type's throw information.
 void SurviveMsvcThrow()
 {
     static int nThrown = 42;
     static const uint32_t THROW_INFO[4] = {};
     StartCommand("throw\0\0\0");
-    g_dwRaised = MSVC_EXCEPTION;
-    AddVectoredExceptionHandler(1, NoteRaisedContext);
+    NoteRaisedContext(MSVC_EXCEPTION);
     const ULONG_PTR arguments[3] = { MSVC_MAGIC, reinterpret_cast<ULONG_PTR>(&nThrown),
                                      reinterpret_cast<ULONG_PTR>(THROW_INFO) };
     RaiseException(MSVC_EXCEPTION, EXCEPTION_NONCONTINUABLE, 3, arguments);
@@ -437,8 +418,7 @@ EXCEPTION_DISPOSITION __cdecl SwallowEverything(EXCEPTION_RECORD*, void*, CONTEX
 void SurviveHeapCorruption()
 {
     StartCommand("heapbad\0");
-    g_dwRaised = HEAP_CORRUPTION;
-    AddVectoredExceptionHandler(1, NoteRaisedContext);
+    NoteRaisedContext(HEAP_CORRUPTION);
     HandlerFrame frame = { nullptr, SwallowEverything };
     asm volatile("movl %%fs:0, %0" : "=r"(frame.pNext));
     asm volatile("movl %0, %%fs:0" : : "r"(&frame) : "memory");

@@ -243,6 +243,47 @@ void DetailRegisters()
     CrashWith(regs, CRASH_STACK);
 }
 
+// A fault in the game's code under two of its frames, with a register that points at the start of
+// one of its functions, all at addresses of the game's table of functions: the driver expects their
+// names. The frames follow calls, one in a named function and one far into the table's largest gap.
+void DetailHostFunctions()
+{
+    constexpr uint32_t FAULT_IN_FUNCTION = 0x004087E3;   // CStreaming::RequestModel + 3
+    constexpr uint32_t CALL_IN_FUNCTION  = 0x0046A21B;   // in CTheScripts::Process, to CRunningScript::Process
+    constexpr uint32_t CALL_IN_GAP       = 0x007C0000;   // 0x5B0A0 after 0x00764F60, which starts the gap
+    constexpr uint32_t FUNCTION_START    = 0x00571B70;   // CEntity::RegisterReference
+    LoadPlugin();
+    PrepareDumpChecks();
+    const uint32_t adwCalls[][2] = { { CALL_IN_FUNCTION, 0x00469F00 }, { CALL_IN_GAP, 0x00764F60 } };
+    for (size_t i = 0; i < 2; ++i) {
+        uint8_t abCall[5] = { 0xE8 };
+        const uint32_t dwRelative = adwCalls[i][1] - (adwCalls[i][0] + sizeof abCall);
+        memcpy(&abCall[1], &dwRelative, sizeof dwRelative);
+        WriteCode(adwCalls[i][0], abCall, sizeof abCall);
+        At<uint32_t>(UNKNOWN_CRASH_ESP + static_cast<uint32_t>(4 * i)) = adwCalls[i][0] + sizeof abCall;
+    }
+    CrashRegisters regs = FaultRegisters(FAULT_IN_FUNCTION, 0x11111111);
+    regs.dwEbx = FUNCTION_START;
+    Crash(Fault::WRITE_TO_NULL, regs);
+}
+
+// A fault in a function of a mod that ships its PDB, one that the mod does not export.
+void DetailPdbSymbols()
+{
+    constexpr uint32_t PDB_STEP = 0x31001010;   // the PDB DLL's base + 0x1010 (PdbDll.cpp)
+    LoadPlugin();
+    HMODULE hDll = LoadBesideThis("scmcrash_pdb_dll.dll");
+    FARPROC pStepAddress = hDll != nullptr ? GetProcAddress(hDll, "PdbStepAddress") : nullptr;
+    if (pStepAddress == nullptr)
+        SetupFailed("load the PDB DLL");
+    const uint32_t dwStep = Address(reinterpret_cast<void* (*)()>(reinterpret_cast<void (*)()>(pStepAddress))());
+    Check(dwStep == PDB_STEP, "the PDB DLL's function lies after its export", "0x" + Hex(dwStep));
+    PrepareDumpChecks();
+    CrashRegisters regs = FaultRegisters(PDB_STEP, 0x11111111);
+    regs.dwEcx = 0;
+    Crash(Fault::JUMP_ONLY, regs);
+}
+
 void DetailMemory()
 {
     LoadPlugin();

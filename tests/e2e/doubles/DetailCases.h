@@ -14,3 +14,5 @@ void DetailPatchedFault();
 void DetailSystemBelowPlugin();
 void DetailRegisters();
 void DetailMemory();
+void DetailHostFunctions();
+void DetailPdbSymbols();

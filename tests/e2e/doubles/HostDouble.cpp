@@ -20,6 +20,7 @@
 #include "DumpCases.h"
 #include "HostCases.h"
 #include "HostSupport.h"
+#include "SiteCases.h"
 
 namespace {
 
@@ -72,11 +73,17 @@ const DoubleCase g_cases[] = {
     { "detail.system_below_plugin", DetailSystemBelowPlugin },
     { "detail.registers", DetailRegisters },
     { "detail.memory", DetailMemory },
+    { "detail.host_functions", DetailHostFunctions },
+    { "detail.pdb_symbols", DetailPdbSymbols },
     { "nodump.plain_crash", NodumpPlainCrash },
     { "script.engine", ScriptEngine },
     { "script.corrupt", ScriptCorrupt },
     { "script.streamed", ScriptStreamed },
     { "script.demo", ScriptDemo },
+    { "site.mod_before", SiteModBefore },
+    { "site.mod_after", SiteModAfter },
+    { "site.unknown_form", SiteUnknownForm },
+    { "site.stress", SiteStress },
     { "demo", ScriptDemo },   // scripts/demo.sh: the steps of script.demo, which the driver checks
 };
 

@@ -68,7 +68,29 @@ bool VisitPluginImports(Visit visit)
     return false;
 }
 
+DWORD g_dwCodeToNote;
+
+LONG CALLBACK NoteContextOfCode(EXCEPTION_POINTERS* pExceptionInfo)
+{
+    if (pExceptionInfo->ExceptionRecord->ExceptionCode != g_dwCodeToNote)
+        return EXCEPTION_CONTINUE_SEARCH;
+    const CONTEXT& c = *pExceptionInfo->ContextRecord;
+    FILE* pFile = fopen("raised-context.txt", "w");
+    if (pFile != nullptr) {
+        fprintf(pFile, "%08lX %08lX %08lX %08lX %08lX %08lX %08lX %08lX %08lX\n", c.Eip, c.Eax, c.Ebx, c.Ecx, c.Edx,
+                c.Esi, c.Edi, c.Ebp, c.Esp);
+        fclose(pFile);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 } // namespace
+
+void NoteRaisedContext(DWORD dwCode)
+{
+    g_dwCodeToNote = dwCode;
+    AddVectoredExceptionHandler(1, NoteContextOfCode);
+}
 
 void LoadPlugin()
 {
@@ -206,6 +228,12 @@ void CheckPatch()
           "protection 0x" + Hex(dwHookProtection));
     Check(memcmp(&At<uint8_t>(SCRIPT_COMMAND_SITE + 7), "\x89\x25", 2) == 0, "the game's code after the site is untouched",
           BytesAt(SCRIPT_COMMAND_SITE + 7, 2));
+}
+
+void CheckSiteHolds(const uint8_t* pbBytes, const char* szWhat)
+{
+    Check(memcmp(&At<uint8_t>(SCRIPT_COMMAND_SITE), pbBytes, 7) == 0, std::string("site holds ") + szWhat + ", unchanged",
+          BytesAt(SCRIPT_COMMAND_SITE, 7));
 }
 
 void CheckSiteProtection(DWORD dwExpected)
@@ -361,15 +389,20 @@ void PrepareDumpChecks()
     fclose(pStale);
 }
 
-uint32_t LoadCrashDll()
+HMODULE LoadBesideThis(const char* szFile)
 {
     char szPath[MAX_PATH];
     const DWORD dwLength = GetModuleFileNameA(nullptr, szPath, sizeof szPath);
     char* pszName = dwLength != 0 && dwLength < sizeof szPath ? strrchr(szPath, '\\') : nullptr;
-    if (pszName == nullptr || strlen(szPath) + 24 > sizeof szPath)
+    if (pszName == nullptr || strlen(szPath) + strlen(szFile) + 2 > sizeof szPath)
         SetupFailed("find this program's folder");
-    strcpy(pszName + 1, "scmcrash_crash_dll.dll");
-    HMODULE hDll = LoadLibraryA(szPath);
+    strcpy(pszName + 1, szFile);
+    return LoadLibraryA(szPath);
+}
+
+uint32_t LoadCrashDll()
+{
+    HMODULE hDll = LoadBesideThis("scmcrash_crash_dll.dll");
     FARPROC pCrash = hDll != nullptr ? GetProcAddress(hDll, "CrashInDll") : nullptr;
     if (pCrash == nullptr)
         SetupFailed("load the crash DLL");

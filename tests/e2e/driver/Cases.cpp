@@ -9,6 +9,7 @@
 #include "DumpRows.h"
 #include "ReportTexts.h"
 #include "ScriptCases.h"
+#include "SiteRows.h"
 
 namespace {
 
@@ -361,7 +362,7 @@ const Case CASES[] = {
 
     { .szName = "extended.other_build",
       .szOutput = "PASS plugin loaded\n"
-                  PATCH_CHECKS,
+                  "PASS site holds another build's bytes, unchanged\n",
       .szReport = UNKNOWN_CRASH_HEAD
                   "Last Opcode: 0000 in thread '' (0x0)\r\n" },
 
@@ -449,6 +450,26 @@ const Case CASES[] = {
                   "\r\n"
                   "Last Opcode: 0000 in thread '' (0x0)\r\n" },
 
+    { .szName = "detail.host_functions",
+      .szReport = UNKNOWN_ERROR_AT("0x004087E3")
+                  "EAX: 0x11111111\tEBX: 0x00571B70\r\n"
+                  "ECX: 0x33333333\tEDX: 0x44444444\r\n"
+                  "ESI: 0x55555555\tEDI: 0x66666666\r\n"
+                  "EBP: 0x00EFFF00\tESP: 0x00EFFEF0\r\n"
+                  "\r\n"
+                  "Last Opcode: 0000 in thread '' (0x0)\r\n" },
+
+    { .szName = "detail.pdb_symbols",
+      .szOutput = "PASS plugin loaded\n"
+                  "PASS the PDB DLL's function lies after its export\n",
+      .szReport = UNKNOWN_ERROR_AT("0x31001010")
+                  "EAX: 0x11111111\tEBX: 0x22222222\r\n"
+                  "ECX: 0x00000000\tEDX: 0x44444444\r\n"
+                  "ESI: 0x55555555\tEDI: 0x66666666\r\n"
+                  "EBP: 0x00EFFF00\tESP: 0x00EFFEF0\r\n"
+                  "\r\n"
+                  "Last Opcode: 0000 in thread '' (0x0)\r\n" },
+
     { .szName = "detail.memory",
       .szReport = UNKNOWN_CRASH_HEAD
                   "Last Opcode: 0000 in thread '' (0x0)\r\n" },
@@ -467,7 +488,7 @@ std::span<const Case> AllCases()
     // This table's rows, then those of the topics that keep theirs in files of their own.
     static const std::vector<Case> all = [] {
         std::vector<Case> rows(std::begin(CASES), std::end(CASES));
-        for (std::span<const Case> topic : { ScriptRows(), DumpRows(), CrashPathRows(), ChangingMemoryRows() })
+        for (std::span<const Case> topic : { ScriptRows(), SiteRows(), DumpRows(), CrashPathRows(), ChangingMemoryRows() })
             rows.insert(rows.end(), topic.begin(), topic.end());
         return rows;
     }();

@@ -9,8 +9,10 @@ namespace {
 
 constexpr uint32_t CALL_RETURN = 0x00490005;   // after the host double's call at 0x00490000
 constexpr uint32_t FRAMES_KEPT = 32;
-constexpr const char* SITE_NOT_PATCHED =
-    "  Script site:    not patched: not code of the executable, or not writable at start-up; not the expected build";
+constexpr const char* SITE_NOT_WRITABLE =
+    "  Script site:    66 FF 05 F4 47 A4 00, the original bytes: no hook, not writable at load: no command recorded";
+constexpr const char* SITE_NOT_IN_EXECUTABLE =
+    "  Script site:    not code of the executable at load, or unreadable: left untouched";
 
 #define UNKNOWN_CRASH_NO_COMMAND UNKNOWN_CRASH_HEAD "Last Opcode: 0000 in thread '' (0x0)\r\n"
 #define CRASH_DLL_COPY_OUTPUT(longer) \
@@ -92,7 +94,9 @@ std::vector<ExtendedChecks::Expectation> DumpRowExpectations(const PeFacts& host
 {
     // 32 frames in the words from ESP 0x00EFFEF0 up, where 40 lie, and the dump of those words.
     ExtendedChecks::Expectation frameLimit = { "extended.frame_limit", {}, { "Stack dump \\(256 bytes from ESP\\)" }, false };
-    const std::string sReturn = Format("0x%08X  scmcrash_host_double.exe+0x%X", CALL_RETURN, CALL_RETURN - host.dwImageBase);
+    // 0x0048EAA0 CRunningScript::ProcessCommands1400To1499 in the game's table of functions.
+    const std::string sReturn = Format("0x%08X  scmcrash_host_double.exe+0x%X CRunningScript::ProcessCommands1400To1499+0x1565",
+                                       CALL_RETURN, CALL_RETURN - host.dwImageBase);
     for (uint32_t i = 0; i < FRAMES_KEPT; ++i)
         frameLimit.lines.push_back(Format("  0x%08X  %s", 0x00EFFEF0 + 4 * i, sReturn.c_str()));
     frameLimit.lines.push_back("  Scanned:        0x00EFFEF0 to 0x00EFFF70, stopped at the limit of 32 frames");
@@ -110,7 +114,7 @@ std::vector<ExtendedChecks::Expectation> DumpRowExpectations(const PeFacts& host
             "  Scanned:        0x00D00000 to 0x00E00000, 1 frame; stopped at the scan's bound of 1024 KiB" },
           {}, false },
         { "extended.non_ascii_path",
-          { "Fault address:    0x30001001, " + sCopyName + "+0x1001",
+          { "Fault address:    0x30001001, " + sCopyName + "+0x1001 crash_ß_日本.dll!CrashInDll+0x1",
             Format("  0x%08X  0x%08X  other   ", dll.dwImageBase, dll.dwImageSize) + sCopyName },
           {}, false },
         // The name is cut in its middle with a visible mark; its start and its file name stay.
@@ -119,7 +123,7 @@ std::vector<ExtendedChecks::Expectation> DumpRowExpectations(const PeFacts& host
           false },
         { "zone.offset_sign", {},
           { "Crash time:       [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\+05:30" }, false },
-        { "startup.protect_refused", { SITE_NOT_PATCHED }, {}, false },
-        { "startup.site_in_other_module", { SITE_NOT_PATCHED }, {}, false },
+        { "startup.protect_refused", { SITE_NOT_WRITABLE }, {}, false },
+        { "startup.site_in_other_module", { SITE_NOT_IN_EXECUTABLE }, {}, false },
     };
 }

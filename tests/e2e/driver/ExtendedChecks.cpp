@@ -13,6 +13,7 @@
 
 #include "BinaryFiles.h"
 #include "DumpRows.h"
+#include "SiteRows.h"
 #include "MemoryCheck.h"
 #include "ScriptCases.h"
 #include "Text.h"
@@ -135,6 +136,8 @@ std::vector<ExtendedChecks::Expectation> ExtendedChecks::DetailExpectations(cons
     const std::string sDllCulprit = "Likely culprit:   scmcrash_crash_dll.dll (other): ";
     const std::string sThrow = "  Code:           0xE06D7363, C++ exception (MSVC) that nothing caught";
     const uint32_t dwCrashInDllOffset = symbols.dwCrashInDll - dwDllBase;
+    // The crash DLL's exports, CrashInDll and SystemCallReturn, name its code addresses.
+    const std::string sCrashInDll = "scmcrash_crash_dll.dll!CrashInDll+0x0";
     // After the call rel32 that the hooked case writes over the game's code.
     const uint32_t dwCallFrom = symbols.dwHookedCode + 5;
     return {
@@ -154,23 +157,26 @@ std::vector<ExtendedChecks::Expectation> ExtendedChecks::DetailExpectations(cons
           { sDllCulprit + "the fault is in its code",
             Format("  0x%08X  frame: patched", dwCallFrom),
             Format("    0x%08X to 0x%08X differ from the file", symbols.dwHookedCode, symbols.dwHookedCode + 4),
-            Format("    call at 0x%08X to 0x%08X, scmcrash_crash_dll.dll+0x%X: a mod hooked this code",
-                   symbols.dwHookedCode, symbols.dwCrashInDll, dwCrashInDllOffset) },
+            Format("    call at 0x%08X to 0x%08X, scmcrash_crash_dll.dll+0x%X %s: a mod hooked this code",
+                   symbols.dwHookedCode, symbols.dwCrashInDll, dwCrashInDllOffset, sCrashInDll.c_str()) },
           {}, true },
         { "detail.patched_fault",
           { sDllCulprit + "it patched the game's code at the fault" },
           { Format("  0x%08X  fault address: patched", symbols.dwPatchedFault),
             Format("    0x%08X to 0x%08X differ from the file", symbols.dwPatchedCode, symbols.dwPatchedCode + 5),
-            Format("    jump through a pointer at 0x%08X to 0x%08X, scmcrash_crash_dll\\.dll\\+0x%X: a mod hooked this code",
+            Format("    jump through a pointer at 0x%08X to 0x%08X, scmcrash_crash_dll\\.dll\\+0x%X "
+                   "scmcrash_crash_dll\\.dll!CrashInDll\\+0x0: a mod hooked this code",
                    symbols.dwPatchedCode, symbols.dwCrashInDll, dwCrashInDllOffset) },
           false },
         { "detail.system_below_plugin",
           { "Likely culprit:   scmcrash_crash_dll.dll (other): the first mod in the call stack,",
-            Format("                  which returns to it at 0x%08X", symbols.dwSystemCallReturn),
+            Format("                  which returns to it at 0x%08X, scmcrash_crash_dll.dll!SystemCallReturn+0x0",
+                   symbols.dwSystemCallReturn),
             "Advice:           update or remove scmcrash_crash_dll.dll first, and send this file to its author" },
           {}, false },
         { "detail.registers",
-          { Format("  EAX:            0x%08X, scmcrash_crash_dll.dll+0x%X", symbols.dwCrashInDll, dwCrashInDllOffset),
+          { Format("  EAX:            0x%08X, scmcrash_crash_dll.dll+0x%X %s", symbols.dwCrashInDll, dwCrashInDllOffset,
+                   sCrashInDll.c_str()),
             "  EBX:            0x00401000, scmcrash_host_double.exe+0x1000",
             Format("  EDI:            0x%08X, scmcrash_crash_dll.dll+0x10", dwDllBase + 0x10),
             "  EFLAGS:         0x00010A02 (IF OF RF)",
@@ -181,6 +187,31 @@ std::vector<ExtendedChecks::Expectation> ExtendedChecks::DetailExpectations(cons
             "  ST7:            empty",
             "  MXCSR:          0x00003F80" },
           { "  x87:            control 037F, status 2800 \\(top 5\\), tag [0-9A-F]{4}" }, false },
+        // The names are the rows of host/data/host-functions.csv at or below each address:
+        // 0x004087E0 CStreaming::RequestModel, 0x0046A000 CTheScripts::Process, 0x00571B70
+        // CEntity::RegisterReference, and 0x00764F60 _rwD3D9VSGetRadiusInLocalSpace, the last row
+        // before the table's largest gap, far beyond the near bound of the table's function sizes.
+        { "detail.host_functions",
+          { sGameCulprit,
+            "                  the fault is inside the game's CStreaming::RequestModel+0x3",
+            "Fault address:    0x004087E3, scmcrash_host_double.exe+0x87E3 CStreaming::RequestModel+0x3",
+            "  0x00EFFEF0  0x0046A220  scmcrash_host_double.exe+0x6A220 CTheScripts::Process+0x220",
+            "  0x00EFFEF4  0x007C0005  scmcrash_host_double.exe+0x3C0005 in an unnamed function after "
+            "_rwD3D9VSGetRadiusInLocalSpace+0x5B0A5",
+            "  EBX:            0x00571B70, scmcrash_host_double.exe+0x171B70 CEntity::RegisterReference+0x0",
+            "  EIP:            0x004087E3, scmcrash_host_double.exe+0x87E3 CStreaming::RequestModel+0x3",
+            "  EIP in:         CStreaming::RequestModel+0x3" },
+          { "  0x004087E3  fault address: [a-z ]+, CStreaming::RequestModel\\+0x3" }, false },
+        // PdbStep lies 16 bytes after the PDB DLL's one export (PdbDll.cpp) and is not exported: the
+        // exports give the export's name, only the PDB beside the DLL names the function, and its
+        // store at line 11.
+        { "detail.pdb_symbols",
+          { "Likely culprit:   scmcrash_pdb_dll.dll (other): the fault is in its code",
+            "Fault address:    0x31001010, scmcrash_pdb_dll.dll+0x1010 scmcrash_pdb_dll.dll!PdbStepAddress+0x10" },
+          { "Debug symbols \\(from the PDBs that modules ship, looked up once the report was saved\\)",
+            "  PDB:            scmcrash_pdb_dll\\.dll, .*\\\\scmcrash_pdb_dll\\.pdb",
+            "  Fault address:  0x31001010, scmcrash_pdb_dll\\.dll!.*::PdbStep\\+0x0, .*PdbDll\\.cpp:11" },
+          false },
     };
 }
 
@@ -211,9 +242,11 @@ bool ExtendedChecks::Load(const std::string& sHostDouble, const std::string& sCr
 
     m_expectations = {
         { "extended.dll_fault",
-          { Format("Fault address:    0x%08X, scmcrash_crash_dll.dll+0x%X", dll.dwImageBase + dwFault, dwFault),
-            Format("  0x00EFFDFC  0x%08X  scmcrash_host_double.exe+0x%X", HOST_CALL_RETURN,
-                   HOST_CALL_RETURN - host.dwImageBase),
+          { Format("Fault address:    0x%08X, scmcrash_crash_dll.dll+0x%X scmcrash_crash_dll.dll!CrashInDll+0x%X",
+                   dll.dwImageBase + dwFault, dwFault, dwCrashInstruction - detail.dwCrashInDll),
+            // In the game's table, 0x0047FA30 CRunningScript::ProcessCommands700To799.
+            Format("  0x00EFFDFC  0x%08X  scmcrash_host_double.exe+0x%X CRunningScript::ProcessCommands700To799+0x5D5",
+                   HOST_CALL_RETURN, HOST_CALL_RETURN - host.dwImageBase),
             Format("  0x%08X  0x%08X  other   scmcrash_crash_dll.dll", dll.dwImageBase, dll.dwImageSize) },
           {}, true },
         { "extended.private_memory", { "Fault address:    0x06000000, no module" }, {}, false },
@@ -222,23 +255,28 @@ bool ExtendedChecks::Load(const std::string& sHostDouble, const std::string& sCr
         { "crash.script_parsing", { "Fault address:    0x00000000, no module" }, {}, false },
         { "crash.inexistent_opcode", { "Fault address:    0x0000FFFF, no module" }, {}, false },
         { "crash.camera",
-          { Format("Fault address:    0x00571B73, scmcrash_host_double.exe+0x%X", 0x00571B73 - host.dwImageBase),
+          { Format("Fault address:    0x00571B73, scmcrash_host_double.exe+0x%X CEntity::RegisterReference+0x3",
+                   0x00571B73 - host.dwImageBase),
             "  Executable:     scmcrash_host_double.exe",
             Format("  Image size:     0x%08X", host.dwImageSize),
             Format("  Time stamp:     0x%08X (%s UTC)", host.dwTimeStamp, UtcTime(host.dwTimeStamp).c_str()),
             "  File version:   1.0.0.1",
-            "  Script site:    66 FF 05 F4 47 A4 00, the original bytes: the expected build",
             Format("  0x%08X  0x%08X  host    scmcrash_host_double.exe", host.dwImageBase, host.dwImageSize) },
-          {}, false },
+          { "  Game build:     v1.0 US \\(0x008339CA at 0x008A4004\\), the build scmcrash is made for",
+            "  Script site:    B8 [0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{2} FF D0, scmcrash's hook" },
+          false },
         { "extended.other_build",
-          { "  Script site:    55 8B EC 83 EC 08 90, not the original bytes: another build",
-            "Script engine: skipped: the script site's bytes are another build's, where the script engine's addresses may mean something else" },
+          { "  Game build:     Steam (0x008A5B0C at 0x00913000); scmcrash is made for v1.0 US: the script part is left out",
+            "  Script site:    55 8B EC 83 EC 08 90, unknown bytes (another build, or a hook of a form scmcrash does not know): left alone",
+            "                  found so at load: nothing written, no command recorded",
+            "Script engine: skipped: not the game's build whose script-engine addresses scmcrash knows (see Game build)" },
           {}, false },
         { "mend.no_host_memory",
           { "  Executable:     scmcrash_no_host_double.exe",
             "  File version:   none in the executable",
-            "  Script site:    not patched: not code of the executable, or not writable at start-up; not the expected build",
-            "Script engine: skipped: the script site was not patched, so the host may not be the expected build and no command was recorded" },
+            "  Game build:     not known: the words that tell the builds apart could not be read",
+            "  Script site:    not code of the executable at load, or unreadable: left untouched",
+            "Script engine: skipped: not the game's build whose script-engine addresses scmcrash knows (see Game build)" },
           {}, false },
         { "mend.site_in_private_memory",
           { "  Executable:     scmcrash_private_site_double.exe",
@@ -260,6 +298,8 @@ bool ExtendedChecks::Load(const std::string& sHostDouble, const std::string& sCr
           false },
     };
     for (const Expectation& expected : DumpRowExpectations(host, dll))
+        m_expectations.push_back(expected);
+    for (const Expectation& expected : SiteRowExpectations())
         m_expectations.push_back(expected);
     for (Expectation& expected : DetailExpectations(detail, dll.dwImageBase))
         m_expectations.push_back(expected);

@@ -203,7 +203,7 @@ const ScriptPart PARTS[] = {
     { "script.streamed",
       "Likely culprit:   scmcrash_host_double.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
       "Script command:   the crash came while the game ran the last one: 04A3 of thread 'gangs' at script.img 'gangs'+0x124 (292)\r\n"
-      "                  (the return address 0x00469FF2 lies in the game's routine that runs a thread's commands)\r\n"
+      "                  (the return address 0x00469FF2 lies in the game's CRunningScript::Process+0xF2, the routine that runs a thread's commands)\r\n"
       "Advice:           check that command's parameters in the script first, then remove the mods and scripts added last, one at a time\r\n" },
     { "script.streamed",
       "  Thread      Name          Instruction  Opcode  Location\r\n"
@@ -231,12 +231,15 @@ const ScriptPart PARTS[] = {
       "  0x00A8B430  'main'        0x00A4B8A0   main.scm         0             main.scm+0x1F40 (8000)\r\n" },
 
     // The demo: 'intro' made a ped into 0@ and a car into 1@, then pointed the camera at the ped of
-    // 2@, never made; the handler's call returns into the command routine. The mission's TIMERA
+    // 2@, never made (the fault at 0x00571B73 lies in CEntity::RegisterReference, 0x00571B70 in the
+    // game's table of functions); the handler's call returns into the command routine, 0x00469F00
+    // CRunningScript::Process in the table. The mission's TIMERA
     // counts since the mission began.
     { "script.demo",
       "Likely culprit:   scmcrash_host_double.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "                  the fault is inside the game's CEntity::RegisterReference+0x3\r\n"
       "Script command:   the crash came while the game ran the last one: 0159 of thread 'intro' at mission+0x431 (1073, jump -1073)\r\n"
-      "                  (the return address 0x00469FF2 lies in the game's routine that runs a thread's commands)\r\n"
+      "                  (the return address 0x00469FF2 lies in the game's CRunningScript::Process+0xF2, the routine that runs a thread's commands)\r\n"
       "Advice:           check that command's parameters in the script first, then remove the mods and scripts added last, one at a time\r\n" },
     { "script.demo",
       "Script command history (the last 13 commands, oldest first; the newest is the report's Last Opcode)\r\n"

@@ -1,0 +1,253 @@
+#include "win/DebugSymbols.h"
+
+#include <windows.h>
+
+#include <dbghelp.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+
+#include "core/ModuleKinds.h"
+#include "core/Modules.h"
+#include "core/TextFormat.h"
+#include "win/CheckedRead.h"
+#include "win/LoaderLock.h"
+#include "win/Minidump.h"
+#include "win/ReportFile.h"
+
+namespace {
+
+constexpr size_t MAX_PDB_MODULES = 16;
+constexpr size_t MAX_DEBUG_ENTRIES = 16;
+constexpr uint32_t CODEVIEW_PDB70 = 0x53445352;   // "RSDS": GUID, age, then the PDB's path
+constexpr size_t SYMBOL_NAME_UNITS = 256;
+constexpr size_t SYMBOLS_TEXT_SIZE = 16384;
+// In the order of RegisterFacts::adwGeneral.
+const char g_aszRegisters[][4] = { "EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "ESP", "EIP" };
+
+using SymSetOptionsFunction = DWORD(WINAPI*)(DWORD);
+using SymInitializeWFunction = BOOL(WINAPI*)(HANDLE, PCWSTR, BOOL);
+using SymLoadModuleExWFunction = DWORD64(WINAPI*)(HANDLE, HANDLE, PCWSTR, PCWSTR, DWORD64, DWORD, PMODLOAD_DATA, DWORD);
+using SymFromAddrWFunction = BOOL(WINAPI*)(HANDLE, DWORD64, PDWORD64, PSYMBOL_INFOW);
+using SymGetLineFromAddrW64Function = BOOL(WINAPI*)(HANDLE, DWORD64, PDWORD, PIMAGEHLP_LINEW64);
+using SymCleanupFunction = BOOL(WINAPI*)(HANDLE);
+
+struct SymbolLibrary {
+    SymSetOptionsFunction pSetOptions;
+    SymInitializeWFunction pInitialize;
+    SymLoadModuleExWFunction pLoadModule;
+    SymFromAddrWFunction pFromAddress;
+    SymGetLineFromAddrW64Function pLine;
+    SymCleanupFunction pCleanup;
+};
+
+struct PdbModule {
+    const ModuleEntry* pModule;
+    wchar_t wszModule[MAX_PATH];
+    wchar_t wszPdb[MAX_PATH];
+};
+
+PdbModule g_aPdbModules[MAX_PDB_MODULES];
+wchar_t g_wszSearchPath[MAX_PDB_MODULES * MAX_PATH];
+char g_szText[SYMBOLS_TEXT_SIZE];
+
+template <typename T>
+void Resolve(HMODULE hLibrary, const char* szName, T& pFunction)
+{
+    pFunction = reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(hLibrary, szName)));
+}
+
+bool LoadSymbolLibrary(SymbolLibrary& library)
+{
+    HMODULE hLibrary = LoadSystemDbghelp();
+    if (hLibrary == nullptr)
+        return false;
+    Resolve(hLibrary, "SymSetOptions", library.pSetOptions);
+    Resolve(hLibrary, "SymInitializeW", library.pInitialize);
+    Resolve(hLibrary, "SymLoadModuleExW", library.pLoadModule);
+    Resolve(hLibrary, "SymFromAddrW", library.pFromAddress);
+    Resolve(hLibrary, "SymGetLineFromAddrW64", library.pLine);
+    Resolve(hLibrary, "SymCleanup", library.pCleanup);
+    return library.pSetOptions != nullptr && library.pInitialize != nullptr && library.pLoadModule != nullptr &&
+           library.pFromAddress != nullptr && library.pLine != nullptr && library.pCleanup != nullptr;
+}
+
+// The PDB's path from the module's CodeView record in its debug directory, as the linker wrote it.
+bool PdbNameOf(uint32_t dwBase, char* pszPdb, size_t nSize)
+{
+    IMAGE_DATA_DIRECTORY directory;
+    if (!ReadImageDirectory(dwBase, IMAGE_DIRECTORY_ENTRY_DEBUG, directory))
+        return false;
+    const size_t nEntries = directory.Size / sizeof(IMAGE_DEBUG_DIRECTORY);
+    for (size_t i = 0; i < nEntries && i < MAX_DEBUG_ENTRIES; ++i) {
+        IMAGE_DEBUG_DIRECTORY entry;
+        uint32_t dwSignature;
+        if (!ReadStruct(dwBase + directory.VirtualAddress + static_cast<uint32_t>(i * sizeof entry), entry) ||
+            entry.Type != IMAGE_DEBUG_TYPE_CODEVIEW || entry.AddressOfRawData == 0 || entry.SizeOfData <= 24 ||
+            !ReadStruct(dwBase + entry.AddressOfRawData, dwSignature) || dwSignature != CODEVIEW_PDB70)
+            continue;
+        const size_t nWanted = entry.SizeOfData - 24 < nSize - 1 ? entry.SizeOfData - 24 : nSize - 1;
+        const size_t nRead = CopyReadable(dwBase + entry.AddressOfRawData + 24, pszPdb, nWanted);
+        pszPdb[nRead] = '\0';
+        return pszPdb[0] != '\0';
+    }
+    return false;
+}
+
+bool FileExists(const wchar_t* wszPath)
+{
+    const DWORD dwAttributes = GetFileAttributesW(wszPath);
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The PDB beside the module, by the file name that its record names, or else at the recorded path.
+bool FindPdb(const ModuleEntry& module, PdbModule& pdb)
+{
+    char szRecorded[MAX_PATH];
+    wchar_t wszRecorded[MAX_PATH];
+    const DWORD nModule = GetModuleFileNameW(reinterpret_cast<HMODULE>(AddressPointer(module.dwBase)), pdb.wszModule, MAX_PATH);
+    if (nModule == 0 || nModule >= MAX_PATH || !PdbNameOf(module.dwBase, szRecorded, sizeof szRecorded) ||
+        MultiByteToWideChar(CP_UTF8, 0, szRecorded, -1, wszRecorded, MAX_PATH) == 0)
+        return false;
+    const wchar_t* pwszPdbName = wszRecorded;
+    for (const wchar_t* pwch = wszRecorded; *pwch != L'\0'; ++pwch)
+        if (*pwch == L'\\' || *pwch == L'/')
+            pwszPdbName = pwch + 1;
+    wcscpy(pdb.wszPdb, pdb.wszModule);
+    wchar_t* pwszSlash = wcsrchr(pdb.wszPdb, L'\\');
+    const size_t nFolder = pwszSlash == nullptr ? 0 : static_cast<size_t>(pwszSlash - pdb.wszPdb) + 1;
+    if (nFolder + wcslen(pwszPdbName) < MAX_PATH) {
+        wcscpy(pdb.wszPdb + nFolder, pwszPdbName);
+        if (FileExists(pdb.wszPdb))
+            return true;
+    }
+    wcscpy(pdb.wszPdb, wszRecorded);
+    return FileExists(pdb.wszPdb);
+}
+
+size_t FindPdbModules(const CrashSnapshot& snap)
+{
+    size_t nFound = 0;
+    for (size_t i = 0; i < snap.nModules && nFound < MAX_PDB_MODULES; ++i) {
+        if (KindOf(snap.aModules[i], snap) == ModuleKind::SYSTEM)
+            continue;
+        g_aPdbModules[nFound].pModule = &snap.aModules[i];
+        if (FindPdb(snap.aModules[i], g_aPdbModules[nFound]))
+            ++nFound;
+    }
+    return nFound;
+}
+
+__attribute__((format(printf, 1, 2))) void Append(const char* szFormat, ...)
+{
+    const size_t nLength = strlen(g_szText);
+    va_list args;
+    va_start(args, szFormat);
+    FormatTextV(g_szText + nLength, sizeof g_szText - nLength, szFormat, args);
+    va_end(args);
+}
+
+void Utf8(const wchar_t* wszText, char* pszBuf, int nSize)
+{
+    if (WideCharToMultiByte(CP_UTF8, 0, wszText, -1, pszBuf, nSize, nullptr, nullptr) == 0)
+        strcpy(pszBuf, "?");
+}
+
+// One address of the section in a module with a PDB: its symbol and offset, and the source line.
+void AppendAddress(const SymbolLibrary& library, const CrashSnapshot& snap, size_t nPdbModules, const char* szLabel,
+                   uint32_t dwAddress)
+{
+    const ModuleEntry* pModule = FindModule(snap.aModules, snap.nModules, dwAddress);
+    bool bHasPdb = false;
+    for (size_t i = 0; i < nPdbModules; ++i)
+        bHasPdb = bHasPdb || g_aPdbModules[i].pModule == pModule;
+    if (pModule == nullptr || !bHasPdb)
+        return;
+
+    alignas(SYMBOL_INFOW) uint8_t abSymbol[sizeof(SYMBOL_INFOW) + SYMBOL_NAME_UNITS * sizeof(wchar_t)] = {};
+    SYMBOL_INFOW* pSymbol = reinterpret_cast<SYMBOL_INFOW*>(abSymbol);
+    pSymbol->SizeOfStruct = sizeof(SYMBOL_INFOW);
+    pSymbol->MaxNameLen = SYMBOL_NAME_UNITS - 1;
+    DWORD64 qwOffset = 0;
+    char szWhere[3 * MAX_PATH];
+    char szName[3 * SYMBOL_NAME_UNITS];
+    if (library.pFromAddress(GetCurrentProcess(), dwAddress, &qwOffset, pSymbol)) {
+        Utf8(pSymbol->Name, szName, sizeof szName);
+        FormatText(szWhere, sizeof szWhere, "0x%08X, %s!%s+0x%X", dwAddress, FileNameOf(pModule->szName), szName,
+                   static_cast<unsigned>(qwOffset));
+    } else {
+        FormatText(szWhere, sizeof szWhere, "0x%08X, %s: no symbol", dwAddress, FileNameOf(pModule->szName));
+    }
+    Append("  %-15s %s", szLabel, szWhere);
+
+    IMAGEHLP_LINEW64 line = {};
+    line.SizeOfStruct = sizeof line;
+    DWORD dwColumn = 0;
+    if (library.pLine(GetCurrentProcess(), dwAddress, &dwColumn, &line) && line.FileName != nullptr) {
+        char szFile[3 * MAX_PATH];
+        Utf8(line.FileName, szFile, sizeof szFile);
+        Append(", %s:%lu", szFile, line.LineNumber);
+    }
+    Append("\r\n");
+}
+
+void LookUp(const SymbolLibrary& library, const CrashSnapshot& snap, size_t nPdbModules)
+{
+    g_wszSearchPath[0] = L'\0';
+    for (size_t i = 0; i < nPdbModules; ++i) {
+        char szModule[3 * MAX_PATH];
+        char szPdb[3 * MAX_PATH];
+        Utf8(g_aPdbModules[i].wszModule, szModule, sizeof szModule);
+        Utf8(g_aPdbModules[i].wszPdb, szPdb, sizeof szPdb);
+        Append("  PDB:            %s, %s\r\n", FileNameOf(szModule), szPdb);
+        wcscat(g_wszSearchPath, i == 0 ? L"" : L";");
+        wcscat(g_wszSearchPath, g_aPdbModules[i].wszPdb);
+        *wcsrchr(g_wszSearchPath, L'\\') = L'\0';
+    }
+    HANDLE hProcess = GetCurrentProcess();
+    library.pSetOptions(SYMOPT_UNDNAME | SYMOPT_LOAD_LINES | SYMOPT_FAIL_CRITICAL_ERRORS | SYMOPT_NO_PROMPTS);
+    if (!library.pInitialize(hProcess, g_wszSearchPath, FALSE)) {
+        Append("  Not looked up:  the symbol library could not start\r\n");
+        return;
+    }
+    for (size_t i = 0; i < nPdbModules; ++i)
+        library.pLoadModule(hProcess, nullptr, g_aPdbModules[i].wszModule, nullptr, g_aPdbModules[i].pModule->dwBase,
+                            g_aPdbModules[i].pModule->dwSize, nullptr, 0);
+
+    AppendAddress(library, snap, nPdbModules, "Fault address:", snap.dwEip);
+    for (size_t i = 0; i < snap.nFrames; ++i) {
+        char szLabel[24];
+        FormatText(szLabel, sizeof szLabel, "0x%08X:", snap.aFrames[i].dwStackAddress);
+        AppendAddress(library, snap, nPdbModules, szLabel, snap.aFrames[i].dwValue);
+    }
+    for (size_t i = 0; i + 1 < sizeof g_aszRegisters / sizeof g_aszRegisters[0]; ++i) {
+        char szLabel[8];
+        FormatText(szLabel, sizeof szLabel, "%s:", g_aszRegisters[i]);
+        AppendAddress(library, snap, nPdbModules, szLabel, snap.detail.registers.adwGeneral[i]);
+    }
+    library.pCleanup(hProcess);
+}
+
+} // namespace
+
+void AppendDebugSymbols(const CrashSnapshot& snap, const char* szText)
+{
+    const size_t nPdbModules = FindPdbModules(snap);
+    if (nPdbModules == 0)
+        return;
+    strcpy(g_szText, "\r\nDebug symbols (from the PDBs that modules ship, looked up once the report was saved)\r\n");
+    SymbolLibrary library;
+    CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
+    if (pLoaderLock == nullptr) {
+        Append("  Not looked up:  another thread holds the loader lock\r\n");
+    } else {
+        if (LoadSymbolLibrary(library))
+            LookUp(library, snap, nPdbModules);
+        else
+            Append("  Not looked up:  dbghelp.dll could not be loaded\r\n");
+        LeaveCriticalSection(pLoaderLock);
+    }
+    // Only to the file of this crash's text, after the dump's note.
+    AppendToSavedReport(g_szText, strlen(szText), SIZE_MAX);
+}
