@@ -478,25 +478,55 @@ void SurviveOthersEnded()
     CrashUnknown();
 }
 
-// CrashUnknown's fault, raised by hand through the top-level filter: a real fault inside a DLL's
-// entry is caught by the loader.
-void RaiseThroughTopLevel()
+// CrashUnknown's fault, made by hand for a raise through the top-level filter.
+void MakeUnknownFault(EXCEPTION_RECORD& record, CONTEXT& context)
 {
     static const uint8_t WRITE_TO_NULL[] = { 0xC6, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00 };
     WriteCode(0x00401234, WRITE_TO_NULL, sizeof WRITE_TO_NULL);
-    EXCEPTION_RECORD record = {};
+    record = {};
     record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
     record.ExceptionAddress = &At<uint8_t>(0x00401234);
     record.NumberParameters = 2;
     record.ExceptionInformation[0] = 1;
     record.ExceptionInformation[1] = 0;
-    static CONTEXT context;
     SetRaisedContext(context, { 0x00401234, 0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555, 0x66666666,
                                 0x00EFFF00, 0x00EFFEF0, EFLAGS_PLAIN });
+}
+
+// A real fault inside a DLL's entry is caught by the loader: this one is raised by hand.
+void RaiseThroughTopLevel()
+{
+    static EXCEPTION_RECORD record;
+    static CONTEXT context;
+    MakeUnknownFault(record, context);
     EXCEPTION_POINTERS pointers = { &record, &context };
     UnhandledExceptionFilter(&pointers);
     printf("FAIL the top-level filter returned during ExitProcess\n");
     TerminateProcess(GetCurrentProcess(), 0);
+}
+
+// The context handed to the top-level filter claims the extended registers, but they lie on a page
+// that is no longer readable: the section's read of them faults, after the report is in the file.
+void SurviveSectionFault()
+{
+    constexpr size_t PAGE_BYTES = 4096;
+    StartCommand("section\0");
+    auto* pbPages = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * PAGE_BYTES, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (pbPages == nullptr)
+        SetupFailed("allocate the context's pages");
+    static EXCEPTION_RECORD record;
+    static CONTEXT whole;
+    MakeUnknownFault(record, whole);
+    auto* pContext = reinterpret_cast<CONTEXT*>(pbPages + PAGE_BYTES - offsetof(CONTEXT, ExtendedRegisters));
+    memcpy(pContext, &whole, offsetof(CONTEXT, ExtendedRegisters));
+    pContext->ContextFlags = CONTEXT_FULL | CONTEXT_EXTENDED_REGISTERS;
+    DWORD dwOld;
+    if (!VirtualProtect(pbPages + PAGE_BYTES, PAGE_BYTES, PAGE_NOACCESS, &dwOld))
+        SetupFailed("make the extended registers' page unreadable");
+    EXCEPTION_POINTERS pointers = { &record, pContext };
+    NoteCrashTime();
+    UnhandledExceptionFilter(&pointers);
+    printf("FAIL the top-level filter returned\n");
 }
 
 void CrashInExitDetach()
@@ -599,6 +629,7 @@ const DoubleCase CASES[] = {
     { "survive.folder_long", SurviveFolderLong },
     { "survive.others_ended", SurviveOthersEnded },
     { "survive.exit_detach", SurviveExitDetach },
+    { "survive.section_fault", SurviveSectionFault },
     { "filter.other_after", FilterOtherAfter },
     { "filter.other_calls_replaced", FilterOtherCallsReplaced },
     { "filter.locked_before", FilterLockedBefore },

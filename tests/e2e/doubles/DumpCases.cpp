@@ -34,11 +34,36 @@ void WriteReturnSite()
 
 using WriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, DWORD, void*, void*, void*);
 WriteDumpFunction g_pRealWriteDump;
+bool g_bLeaveBytes;   // a refused type leaves bytes in the file, as a writer that gave up half-way
+
+// More than the accepted dump takes (2.6 MB), so that any of them left would lie past its end. Their
+// bytes run i * 151 + 17, for the driver to look for; they are made in memory that is gone again
+// before the crash, so that the dump's copies of memory cannot hold them.
+constexpr DWORD LEFTOVER_BYTES = 4 * 1024 * 1024;
+constexpr DWORD LEFTOVER_CHUNK = 64 * 1024;
+
+void LeaveBytes(HANDLE hFile)
+{
+    auto* pbChunk = static_cast<uint8_t*>(VirtualAlloc(nullptr, LEFTOVER_CHUNK, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (pbChunk == nullptr)
+        SetupFailed("allocate the bytes that a refused type leaves");
+    for (DWORD i = 0; i < LEFTOVER_CHUNK; ++i)
+        pbChunk[i] = static_cast<uint8_t>(i * 151 + 17);
+    DWORD dwTotal = 0;
+    DWORD dwWritten = 0;
+    while (dwTotal < LEFTOVER_BYTES && WriteFile(hFile, pbChunk, LEFTOVER_CHUNK, &dwWritten, nullptr) &&
+           dwWritten == LEFTOVER_CHUNK)
+        dwTotal += dwWritten;
+    VirtualFree(pbChunk, 0, MEM_RELEASE);
+    printf("MiniDumpWriteDump wrote %lu bytes before it gave up\n", dwTotal);
+}
 
 BOOL WINAPI RefuseRicherTypes(HANDLE hProcess, DWORD dwProcess, HANDLE hFile, DWORD dwType, void* pException,
                               void* pStreams, void* pCallback)
 {
     if ((dwType & ~RICHEST_ACCEPTED) != 0) {
+        if (g_bLeaveBytes)
+            LeaveBytes(hFile);
         printf("MiniDumpWriteDump refused type 0x%08lX\n", dwType);
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
@@ -54,6 +79,38 @@ FARPROC WINAPI HandOutRefusingWriter(HMODULE hModule, LPCSTR szName)
         return pFound;
     g_pRealWriteDump = reinterpret_cast<WriteDumpFunction>(reinterpret_cast<void (*)()>(pFound));
     return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&RefuseRicherTypes));
+}
+
+// ---- Two threads whose copies of code lie side by side -------------------------------------------
+
+// The writer copies the 0x100 bytes around each thread's instruction: with the two threads at
+// instructions 0x100 apart, the two copies touch without overlapping.
+constexpr uint32_t SPIN_FIRST = 0x00492000;
+constexpr uint32_t SPIN_SECOND = SPIN_FIRST + 0x100;
+constexpr DWORD SPIN_START_MS = 5000;
+volatile uint8_t g_abSpinning[2];
+
+// mov byte [flag], 1, then jmp $ at dwSpin: the thread stays at dwSpin once its flag is set.
+void StartSpinningThread(uint32_t dwSpin, volatile uint8_t* pbFlag)
+{
+    uint8_t abCode[9] = { 0xC6, 0x05, 0, 0, 0, 0, 0x01, 0xEB, 0xFE };
+    const uint32_t dwFlag = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pbFlag));
+    memcpy(abCode + 2, &dwFlag, sizeof dwFlag);
+    WriteCode(dwSpin - 7, abCode, sizeof abCode);
+    auto pStart = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(&At<uint8_t>(dwSpin - 7)));
+    if (CreateThread(nullptr, 0, pStart, nullptr, 0, nullptr) == nullptr)
+        SetupFailed("start a spinning thread");
+}
+
+void DumpAdjacentRanges()
+{
+    LoadPlugin();
+    StartSpinningThread(SPIN_FIRST, &g_abSpinning[0]);
+    StartSpinningThread(SPIN_SECOND, &g_abSpinning[1]);
+    for (DWORD dwWaited = 0; (g_abSpinning[0] == 0 || g_abSpinning[1] == 0) && dwWaited < SPIN_START_MS; ++dwWaited)
+        Sleep(1);
+    Check(g_abSpinning[0] != 0 && g_abSpinning[1] != 0, "two threads stay at 0x00492000 and 0x00492100");
+    CrashUnknown();
 }
 
 // ---- VirtualProtect refusing the site ----------------------------------------------------------
@@ -189,6 +246,12 @@ void DumpRicherTypesRefused()
     CrashUnknown();
 }
 
+void DumpRefusedLeftBytes()
+{
+    g_bLeaveBytes = true;
+    DumpRicherTypesRefused();
+}
+
 // More likely return addresses on the stack than the section keeps, in the words from ESP up.
 void ExtendedFrameLimit()
 {
@@ -270,6 +333,8 @@ const DoubleCase DUMP_CASES[] = {
     { "format.ties", FormatTies },
     { "format.ties_exponents", FormatTiesExponents },
     { "dump.richer_types_refused", DumpRicherTypesRefused },
+    { "dump.refused_left_bytes", DumpRefusedLeftBytes },
+    { "dump.adjacent_ranges", DumpAdjacentRanges },
     { "extended.frame_limit", ExtendedFrameLimit },
     { "extended.scan_bound", ExtendedScanBound },
     { "extended.non_ascii_path", ExtendedNonAsciiPath },

@@ -430,7 +430,9 @@ void CaseRun::CheckReportFiles()
         Fail(m_sReportFile + " is missing");
     else if (m_case.before == Before::OLD_LONGER_FILE && sContent.find("An older report") != std::string::npos)
         Fail("errordump.txt still holds bytes of the older report");
-    else if (!FileStartsWithReport(sContent, m_sReport))
+    else if (m_case.bNoSection && sContent != m_sReport)
+        Fail(m_sReportFile + " does not hold the report alone\n" + Diff(m_sReport, sContent));
+    else if (!m_case.bNoSection && !FileStartsWithReport(sContent, m_sReport))
         Fail(m_sReportFile + " does not start with the report, one empty line and the extended section\n" +
              Diff(m_sReport, sContent.substr(0, m_sReport.size())));
 }
@@ -467,6 +469,11 @@ void CaseRun::CheckCrashFiles()
     else
         files.report = CrashFiles::Report::NONE;
     files.bDump = ReadWholeFile(m_sMinidump, files.sDump);
+    if (m_case.bNoSection) {
+        if (files.bDump)
+            Fail("errordump.dmp was written, though the report's work ended at its section");
+        return;
+    }
     files.bCrashThread = ReadWholeFile(m_sCrashThread, files.sCrashThread);
     files.bMemoryWalk = ReadWholeFile(m_sDir + "\\memory-walk.txt", files.sMemoryWalk);
     for (const std::string& sFailure : m_extended.Check(m_case.szName, files, m_case.dump))

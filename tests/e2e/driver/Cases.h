@@ -18,6 +18,7 @@ enum class Saved { GAME_FOLDER, TEMP_FOLDER, NOWHERE };
 // How long the process may take to end by itself: from OK, or, where no box comes, from the crash.
 constexpr DWORD END_AFTER_OK_MS = 3000;          // the dump is done by OK: ExitProcess only
 constexpr DWORD END_AFTER_DEADLINE_MS = 8000 + 1500;   // the crash path's own deadline of 8 s, and a margin
+constexpr DWORD END_AFTER_REPORT_MS = 1000;   // a fault in the report's work: the report, then the end
 
 // A row of the case table. The defaults are what most cases expect, and a row names only what
 // differs from them; a row without a report expects neither a box nor errordump.txt. A report that
@@ -42,6 +43,8 @@ struct Case {
     const char* szMovedTo = nullptr;   // the folder, in the case's, that the game made current after load:
                                        // errordump.txt and errordump.dmp must be there
     bool bOkAtOnce = false;            // OK as soon as the box is read, not once the dump is done
+    bool bNoSection = false;           // the report's work faults after the report: errordump.txt holds
+                                       // the report alone
 };
 
 // The rows of the crash path's cases (CrashPathRows.cpp), part of AllCases.

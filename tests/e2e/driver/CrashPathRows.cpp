@@ -178,6 +178,16 @@ const Case ROWS[] = {
       .bNoBox = true,
       .dump = Dump::AFTER_OK },
 
+    // The section's read of the crash's context faults: the report is already in the file, and the
+    // guard ends the process with the crash's code, without a box or a dump.
+    { .szName = "survive.section_fault",
+      .szOutput = LOADED_THEN_COMMAND("0001"),
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'section' (0xA8B5F0)\r\n",
+      .bNoBox = true,
+      .dump = Dump::NONE,
+      .dwEndMs = END_AFTER_REPORT_MS,
+      .bNoSection = true },
+
     // Another module set its filter after the plugin: the plugin's report first, then that filter's.
     { .szName = "filter.other_after",
       .szOutput = "PASS plugin loaded\n"

@@ -1,5 +1,6 @@
 #include "DumpChecks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,15 @@ constexpr uint32_t COMMENT_STREAM = 10;
 constexpr uint32_t MEMORY_INFO_LIST_STREAM = 16;
 constexpr uint32_t MEMORY_INFO_HEADER = 16;
 constexpr uint32_t MEMORY_INFO_ENTRY = 48;          // base, allocation base and protection, size, state...
+// The dump writer of dump.refused_left_bytes writes bytes that run i * 151 + 17 before it refuses a
+// type, more than the accepted dump takes: no run of them may remain.
+std::string LeftoverRun()
+{
+    std::string sRun(1024, '\0');
+    for (size_t i = 0; i < sRun.size(); ++i)
+        sRun[i] = static_cast<char>(i * 151 + 17);
+    return sRun;
+}
 
 // The streams that a dump type asks for, by the flag that asks and the name that the note gives.
 struct AskedStream {
@@ -40,6 +50,7 @@ struct TypeCase {
 };
 const TypeCase TYPE_CASES[] = {
     { "dump.richer_types_refused", 0x00000800 },
+    { "dump.refused_left_bytes", 0x00000800 },
 };
 
 uint32_t ExpectedType(const std::string& sName)
@@ -49,6 +60,16 @@ uint32_t ExpectedType(const std::string& sName)
             return c.dwType;
     return RICHEST_TYPE;
 }
+
+constexpr uint32_t MEMORY_LIST_STREAM = 5;
+constexpr uint32_t MEMORY_DESCRIPTOR = 16;          // start, size, RVA
+
+// dump.adjacent_ranges: two threads stay at a jmp $ (EB FE) 0x100 bytes apart, and the writer
+// copies 0x80 bytes before each thread's instruction and 0x80 from it.
+constexpr const char* ADJACENT_CASE = "dump.adjacent_ranges";
+constexpr uint64_t SPIN_FIRST = 0x00492000;
+constexpr uint64_t SPIN_SECOND = 0x00492100;
+constexpr uint64_t AROUND_INSTRUCTION = 0x80;
 
 std::string Hex(uint64_t qwValue)
 {
@@ -98,6 +119,50 @@ void CheckMemoryInfo(const std::string& sDump, std::vector<std::string>& failure
     }
     if (!bHoldsException)
         failures.push_back("no region of the memory information list holds the exception's address");
+}
+
+struct MemoryRange {
+    uint64_t qwStart;
+    uint32_t dwSize;
+    uint32_t dwRva;
+};
+
+// The memory list's ranges, none overlapping another; for dump.adjacent_ranges also the two copies
+// around its threads' instructions, which touch: each whole, with the thread's jmp $ in it.
+void CheckMemoryList(const std::string& sName, const std::string& sDump, std::vector<std::string>& failures)
+{
+    std::string sList;
+    uint32_t dwCount = 0;
+    if (ReadDumpStream(sDump, MEMORY_LIST_STREAM, sList) && sList.size() >= 4)
+        memcpy(&dwCount, sList.data(), 4);
+    if (sList.size() < 4 || sList.size() != 4 + uint64_t{ dwCount } * MEMORY_DESCRIPTOR) {
+        failures.push_back("the dump has no memory list, or its size is wrong");
+        return;
+    }
+    std::vector<MemoryRange> ranges(dwCount);
+    for (uint32_t i = 0; i < dwCount; ++i)
+        memcpy(&ranges[i], sList.data() + 4 + i * MEMORY_DESCRIPTOR, MEMORY_DESCRIPTOR);
+    for (size_t i = 0; i < ranges.size(); ++i)
+        for (size_t k = i + 1; k < ranges.size(); ++k)
+            if (ranges[i].qwStart < ranges[k].qwStart + ranges[k].dwSize &&
+                ranges[k].qwStart < ranges[i].qwStart + ranges[i].dwSize)
+                failures.push_back("the memory list's ranges at " + Hex(ranges[i].qwStart) + " and " +
+                                   Hex(ranges[k].qwStart) + " overlap");
+    if (sName != ADJACENT_CASE)
+        return;
+    for (uint64_t qwSpin : { SPIN_FIRST, SPIN_SECOND }) {
+        const uint64_t qwStart = qwSpin - AROUND_INSTRUCTION;
+        const auto it = std::find_if(ranges.begin(), ranges.end(), [qwStart](const MemoryRange& range) {
+            return range.qwStart <= qwStart && qwStart + 2 * AROUND_INSTRUCTION <= range.qwStart + range.dwSize;
+        });
+        if (it == ranges.end()) {
+            failures.push_back("the memory list lacks the copy of " + Hex(qwStart) + ", 0x100 bytes");
+            continue;
+        }
+        const uint64_t qwAt = it->dwRva + (qwSpin - it->qwStart);
+        if (qwAt + 2 > sDump.size() || sDump.compare(qwAt, 2, "\xEB\xFE") != 0)
+            failures.push_back("the memory list's copy of " + Hex(qwSpin) + " does not hold the thread's jmp $");
+    }
 }
 
 // The note's type is the one expected, and its "Left out" line names exactly the asked-for streams
@@ -165,5 +230,10 @@ std::vector<std::string> CheckDumpContent(const std::string& sName, const CrashF
                            std::to_string(sComment.size()) + " bytes, the text " + std::to_string(nNote) +
                            " and its terminator)");
     CheckMemoryInfo(files.sDump, failures);
+    CheckMemoryList(sName, files.sDump, failures);
+    const size_t nLeft = files.sDump.find(LeftoverRun());
+    if (nLeft != std::string::npos)
+        failures.push_back("errordump.dmp holds bytes that a refused dump type left, at offset " +
+                           std::to_string(nLeft) + " of " + std::to_string(files.sDump.size()));
     return failures;
 }

@@ -44,6 +44,25 @@ const Case ROWS[] = {
                   "MiniDumpWriteDump accepted type 0x00000800\n",
       .szReport = UNKNOWN_CRASH_NO_COMMAND },
 
+    // The same, and each refused type left bytes in the file, more than the accepted dump takes: the
+    // file ends where the accepted dump ends (the dump checks look for the bytes left).
+    { .szName = "dump.refused_left_bytes",
+      .szOutput = "PASS plugin loaded\n"
+                  "PASS the plugin's dump writer refuses every type but 0x00000800 from now on\n"
+                  "MiniDumpWriteDump wrote 4194304 bytes before it gave up\n"
+                  "MiniDumpWriteDump refused type 0x00001864\n"
+                  "MiniDumpWriteDump wrote 4194304 bytes before it gave up\n"
+                  "MiniDumpWriteDump refused type 0x00001824\n"
+                  "MiniDumpWriteDump accepted type 0x00000800\n",
+      .szReport = UNKNOWN_CRASH_NO_COMMAND },
+
+    // Two threads stay at instructions 0x100 apart: the writer's copies around them touch (the
+    // dump checks look for both).
+    { .szName = "dump.adjacent_ranges",
+      .szOutput = "PASS plugin loaded\n"
+                  "PASS two threads stay at 0x00492000 and 0x00492100\n",
+      .szReport = UNKNOWN_CRASH_NO_COMMAND },
+
     { .szName = "extended.frame_limit", .szReport = UNKNOWN_CRASH_NO_COMMAND },
 
     { .szName = "extended.scan_bound",
