@@ -178,11 +178,13 @@ const Case ROWS[] = {
       .bNoBox = true,
       .dump = Dump::AFTER_OK },
 
-    // The section's read of the crash's context faults: the report is already in the file, and the
+    // The section's read of the exception record faults: the report is already in the file, and the
     // guard ends the process with the crash's code, without a box or a dump.
     { .szName = "survive.section_fault",
       .szOutput = LOADED_THEN_COMMAND("0001"),
-      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'section' (0xA8B5F0)\r\n",
+      .szReport = UNKNOWN_ERROR_WITH("0x00401234", "0xc000001d (EXCEPTION_ILLEGAL_INSTRUCTION)")
+                  UNKNOWN_CRASH_REGISTERS("0x00EFFEF0") "Last Opcode: 0001 in thread 'section' (0xA8B5F0)\r\n",
+      .dwExitCode = 0xC000001D,
       .bNoBox = true,
       .dump = Dump::NONE,
       .dwEndMs = END_AFTER_REPORT_MS,
