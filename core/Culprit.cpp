@@ -33,16 +33,17 @@ void ComposeScriptCommand(TextSink& sink, const CrashSnapshot& snap, const Comma
         Line(sink, "Script command:   none ran through the hook before the crash");
         return;
     }
-    const HistoryLine& last = script.aHistory[script.nHistory - 1];
+    const HistoryEntry& last = script.aHistory[script.nHistory - 1];
+    const ThreadName& name = script.aHistoryNames[script.nHistory - 1];
     char szName[THREAD_NAME_LENGTH + 3], szWhere[LINE_SIZE / 4];
-    if (last.name.bRead)
-        QuotedName(szName, sizeof szName, last.name.szName, THREAD_NAME_LENGTH);
+    if (name.bRead)
+        QuotedName(szName, sizeof szName, name.szName, THREAD_NAME_LENGTH);
     else
         FormatText(szName, sizeof szName, "?");
-    ScriptLocationText(szWhere, sizeof szWhere, last.entry.dwInstruction, script.memory);
+    ScriptLocationText(szWhere, sizeof szWhere, last.dwInstruction, script.memory);
     if (command.bInCommand) {
         Line(sink, "Script command:   the crash came while the game ran the last one: %04X of thread %s at %s",
-             last.entry.dwOpcode, szName, szWhere);
+             last.dwOpcode, szName, szWhere);
         char szFunction[LINE_SIZE / 4];
         FunctionText(szFunction, sizeof szFunction, snap, command.dwAddress);
         Line(sink, "                  (%s 0x%08X lies in the game's %s%sthe routine that runs a thread's commands)",
@@ -50,7 +51,7 @@ void ComposeScriptCommand(TextSink& sink, const CrashSnapshot& snap, const Comma
              szFunction[0] != '\0' ? ", " : "");
     } else {
         Line(sink, "Script command:   the crash came from elsewhere in the game, after the last one: %04X of thread %s at %s",
-             last.entry.dwOpcode, szName, szWhere);
+             last.dwOpcode, szName, szWhere);
     }
 }
 

@@ -202,13 +202,11 @@ void JoinReportFileText(char* pszBuf, size_t nSize, const char* szReport, const 
 
 void ComposeExtendedSection(char* pszBuf, size_t nSize, const CrashSnapshot& snap)
 {
-    TextSink sink = { pszBuf, nSize, 0, false };
-    pszBuf[0] = '\0';
+    TextSink sink = EmptySink(pszBuf, nSize);
     ComposeHeading(sink, snap);
     ComposeException(sink, snap);
     ComposeHostBuild(sink, snap.host);
-    ComposeScriptSection(snap.script, snap.host.site.state,
-                         { [](void* pSink, const char* szLine) { Line(*static_cast<TextSink*>(pSink), "%s", szLine); }, &sink });
+    ComposeScriptSection(sink, snap.script, snap.host.site.state);
     ComposeCallStack(sink, snap);
     ComposePatchedCode(sink, snap);
     ComposeRegisters(sink, snap);

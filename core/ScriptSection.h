@@ -4,15 +4,9 @@
 #pragma once
 
 #include "core/ScriptSnapshot.h"
+#include "core/SectionText.h"
 #include "core/Snapshot.h"
 
-// Where the part's lines go, one at a time, without their line ends; none is longer than 200
-// characters.
-struct LineOut {
-    void (*pfnLine)(void* pContext, const char* szLine);
-    void* pContext;
-};
-
 // Writes the part, its first line empty, when the site showed the expected build; for any other
-// site, one line that says the part was skipped and why.
-void ComposeScriptSection(const ScriptSnapshot& script, SiteState site, const LineOut& out);
+// site, one line that says the part was skipped and why. No line is longer than 200 characters.
+void ComposeScriptSection(TextSink& sink, const ScriptSnapshot& script, SiteState site);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ExtendedSection.h"
 #include "core/ScriptSection.h"
 
 namespace {
@@ -107,7 +108,7 @@ void CheckHistory(const CommandHistory& ring, const ScriptSnapshot& script)
     for (size_t i = 0; i < HISTORY_LENGTH; ++i) {
         const HistoryEntry& entry = ring.aEntries[(ring.dwCount + i) % HISTORY_LENGTH];
         if (entry.dwThread != 0)
-            Require(memcmp(&entry, &script.aHistory[nAt++].entry, sizeof entry) == 0, "the history is out of order");
+            Require(memcmp(&entry, &script.aHistory[nAt++], sizeof entry) == 0, "the history is out of order");
     }
 }
 
@@ -182,14 +183,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     // the walk.
     std::unique_ptr<ScriptSnapshot> pScript(new ScriptSnapshot());
     ScriptSnapshot& script = *pScript;
-    HistoryEntry aOldest[HISTORY_LENGTH];
-    script.nHistory = HistoryOldestFirst(ring, aOldest);
+    script.nHistory = HistoryOldestFirst(ring, script.aHistory);
     for (size_t i = 0; i < script.nHistory; ++i) {
-        script.aHistory[i].entry = aOldest[i];
-        const HostRecord* pHost = Find(aOldest[i].dwThread);
-        script.aHistory[i].name.bRead = pHost != nullptr;
+        const HostRecord* pHost = Find(script.aHistory[i].dwThread);
+        script.aHistoryNames[i].bRead = pHost != nullptr;
         if (pHost != nullptr)
-            memcpy(script.aHistory[i].name.szName, pHost->record.szName, THREAD_NAME_LENGTH);
+            memcpy(script.aHistoryNames[i].szName, pHost->record.szName, THREAD_NAME_LENGTH);
     }
     script.dwLastThread = dwLastThread;
     script.bHaveLastThread = dwLastThread != 0 && ReadFromInput(dwLastThread, script.lastThread);
@@ -198,11 +197,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 
     CheckHistory(ring, script);
     CheckWalk(script.active, dwFirst);
+    // The part's lines as the section's sink holds them; the largest part fits the section.
+    std::unique_ptr<char[]> pszText(new char[EXTENDED_SECTION_SIZE]);
+    TextSink sink = EmptySink(pszText.get(), EXTENDED_SECTION_SIZE);
+    ComposeScriptSection(sink, script, site);
+    Require(!sink.bCut, "the part does not fit the section");
     std::vector<std::string> lines;
-    ComposeScriptSection(script, site, { [](void* p, const char* sz) {
-                                             static_cast<std::vector<std::string>*>(p)->push_back(sz);
-                                         },
-                                         &lines });
+    for (const char* psz = pszText.get(); *psz != '\0'; psz = strstr(psz, "\r\n") + 2)
+        lines.emplace_back(psz, strstr(psz, "\r\n"));
     CheckLines(lines, site);
     CheckVariables(lines, script, site);
     return 0;

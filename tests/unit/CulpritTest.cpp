@@ -27,7 +27,8 @@ void Frames(CrashSnapshot& snap, std::initializer_list<uint32_t> dwValues)
 void LastCommand(CrashSnapshot& snap)
 {
     snap.script.nHistory = 1;
-    snap.script.aHistory[0] = { { 0x00A8B5F0, 0x00A7AB30, 0x00A5, 0 }, { true, "intro" } };
+    snap.script.aHistory[0] = { 0x00A8B5F0, 0x00A7AB30, 0x00A5, 0 };
+    snap.script.aHistoryNames[0] = { true, "intro" };
 }
 
 // The fault address compared with the file: patched, with a jump to dwTarget.
@@ -153,7 +154,7 @@ const CulpritTextCase g_textCases[] = {
       "Advice:           check that command's parameters in the script first, then remove the mods and scripts added last, one at a time\r\n" },
     { [](CrashSnapshot& s) {
           LastCommand(s);
-          s.script.aHistory[0].name.bRead = false;
+          s.script.aHistoryNames[0].bRead = false;
           s.dwEip = 0x00571B73;
           Frames(s, { 0x00469EFF, 0x0046A000, 0x0046A21B });
       },

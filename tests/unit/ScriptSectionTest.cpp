@@ -57,9 +57,11 @@ std::unique_ptr<ScriptSnapshot> TypicalScript()
     for (uint32_t i = 0; i + 1 < HISTORY_LENGTH; ++i) {
         const uint32_t k = FIRST_COMMAND + i;
         const Runner& runner = g_aRunners[k % 3];
-        s.aHistory[i] = { { runner.dwThread, 0x00A49960 + 0x10 * k, k + 1, 0 }, Name(runner.szName) };
+        s.aHistory[i] = { runner.dwThread, 0x00A49960 + 0x10 * k, k + 1, 0 };
+        s.aHistoryNames[i] = Name(runner.szName);
     }
-    s.aHistory[HISTORY_LENGTH - 1] = { { THREAD_INTRO, 0x00A7A6E4, 0x00A5, 0 }, Name("intro") };
+    s.aHistory[HISTORY_LENGTH - 1] = { THREAD_INTRO, 0x00A7A6E4, 0x00A5, 0 };
+    s.aHistoryNames[HISTORY_LENGTH - 1] = Name("intro");
 
     s.dwLastThread = THREAD_INTRO;
     s.bHaveLastThread = true;
@@ -101,13 +103,16 @@ std::unique_ptr<ScriptSnapshot> TypicalScript()
     return pScript;
 }
 
+// The part's lines as the section's sink holds them, each without its CR LF.
 std::vector<std::string> PartLines(const ScriptSnapshot& script, SiteState site = SiteState::ORIGINAL)
 {
+    std::unique_ptr<char[]> pszBuf(new char[EXTENDED_SECTION_SIZE]);
+    TextSink sink = EmptySink(pszBuf.get(), EXTENDED_SECTION_SIZE);
+    ComposeScriptSection(sink, script, site);
+    EXPECT_FALSE(sink.bCut);
     std::vector<std::string> vstrLines;
-    ComposeScriptSection(script, site, { [](void* p, const char* sz) {
-                                             static_cast<std::vector<std::string>*>(p)->push_back(sz);
-                                         },
-                                         &vstrLines });
+    for (const char* psz = pszBuf.get(); *psz != '\0'; psz = strstr(psz, "\r\n") + 2)
+        vstrLines.emplace_back(psz, strstr(psz, "\r\n"));
     return vstrLines;
 }
 
@@ -269,11 +274,11 @@ const PartCase g_partCases[] = {
       [](ScriptSnapshot& s) { s.lastThread.wGosubDepth = 0; },
       { "  Gosub stack:    empty (depth 0)" }, { "returns to" } },
     { "a history name that could not be read",
-      [](ScriptSnapshot& s) { s.aHistory[0].name.bRead = false; },
+      [](ScriptSnapshot& s) { s.aHistoryNames[0].bRead = false; },
       { "  0x00A8B5F0  (unreadable)  0x00A499E0   0009    main.scm+0x80 (128)" }, {} },
     { "a name of 8 characters and one with bytes that would break the line",
       [](ScriptSnapshot& s) {
-          memcpy(s.aHistory[1].name.szName, "abcdefgh", 8);
+          memcpy(s.aHistoryNames[1].szName, "abcdefgh", 8);
           memcpy(s.active.aThreads[1].record.szName, "a\r\nb\x7F\x01\x80z", 8);
       },
       { "  0x00A8B430  'abcdefgh'    0x00A499F0   000A    main.scm+0x90 (144)",
