@@ -7,17 +7,18 @@
 
 constexpr size_t ERROR_DESC_SIZE = 512;
 
-// The faulting thread's registers, each as the unsigned 32-bit value of the x86 context.
+// The faulting thread's registers, each as the unsigned 32-bit value of the x86 context; a
+// register that is not named is 0.
 struct RegisterSet {
-    uint32_t dwEip;
-    uint32_t dwEax;
-    uint32_t dwEbx;
-    uint32_t dwEcx;
-    uint32_t dwEdx;
-    uint32_t dwEsi;
-    uint32_t dwEdi;
-    uint32_t dwEbp;
-    uint32_t dwEsp;
+    uint32_t dwEip = 0;
+    uint32_t dwEax = 0;
+    uint32_t dwEbx = 0;
+    uint32_t dwEcx = 0;
+    uint32_t dwEdx = 0;
+    uint32_t dwEsi = 0;
+    uint32_t dwEdi = 0;
+    uint32_t dwEbp = 0;
+    uint32_t dwEsp = 0;
 };
 
 // Writes one zero-terminated description at the start of pszErrorDesc (ERROR_DESC_SIZE bytes).
