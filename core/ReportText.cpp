@@ -107,8 +107,8 @@ bool BuildOpcodeParamDump(char* szOpcodeParamDump, uint16_t wOpcode, const uint3
     return true;
 }
 
-bool ComposeWholeReport(const ReportBuffers& buffers, uint32_t dwExceptionCode, const RegisterSet& regs,
-                        const LastCommandRecord& lastCommand, const uint32_t* pSlots)
+bool ComposeAroundDescription(const ReportBuffers& buffers, uint32_t dwExceptionCode, const RegisterSet& regs,
+                              const LastCommandRecord& lastCommand, const uint32_t* pSlots)
 {
     ExceptionCodeLine(buffers.code, dwExceptionCode);
     ComposeReport(buffers.szErrorString, buffers.pszErrorDesc, regs, buffers.code, lastCommand);
@@ -119,9 +119,9 @@ bool ComposeWholeReport(const ReportBuffers& buffers, uint32_t dwExceptionCode, 
     return true;
 }
 
-bool BuildReport(const ReportBuffers& buffers, uint32_t dwExceptionCode, const RegisterSet& regs,
-                 const LastCommandRecord& lastCommand, const uint32_t* pSlots)
+bool ComposeWholeReport(const ReportBuffers& buffers, uint32_t dwExceptionCode, const RegisterSet& regs,
+                        const LastCommandRecord& lastCommand, const uint32_t* pSlots)
 {
     DiagnoseFault(regs, buffers.pszErrorDesc);
-    return ComposeWholeReport(buffers, dwExceptionCode, regs, lastCommand, pSlots);
+    return ComposeAroundDescription(buffers, dwExceptionCode, regs, lastCommand, pSlots);
 }

@@ -36,7 +36,7 @@ struct Report {
     std::unique_ptr<char[]> pErrorDesc;
     std::unique_ptr<char[]> pErrorString;
     std::unique_ptr<char[]> pOpcodeParamDump;
-    bool                    bHasDump;
+    bool                    bHasParamDump;
 };
 
 [[noreturn]] void Breach(const char* szWhat)
@@ -81,13 +81,13 @@ Report Compose(const CrashInput& input, char chFill)
     std::unique_ptr<uint32_t[]> pSlots(new uint32_t[SCRIPT_PARAM_SLOTS]);
     memcpy(pSlots.get(), input.dwSlots, sizeof input.dwSlots);
 
-    report.bHasDump = BuildReport({ report.pCode.get(), report.pErrorDesc.get(), report.pErrorString.get(),
-                                    report.pOpcodeParamDump.get() },
-                                  input.dwExceptionCode, input.regs, *pLastCommand, pSlots.get());
+    report.bHasParamDump =
+        ComposeWholeReport({ report.pCode.get(), report.pErrorDesc.get(), report.pErrorString.get(), report.pOpcodeParamDump.get() },
+                           input.dwExceptionCode, input.regs, *pLastCommand, pSlots.get());
     RequireTerminated(report.pCode.get(), CODE_LINE_SIZE, "code line not terminated within its buffer");
     RequireTerminated(report.pErrorDesc.get(), ERROR_DESC_SIZE, "description not terminated within its block");
     RequireTerminated(report.pErrorString.get(), ERROR_STRING_SIZE, "report not terminated within its buffer");
-    if (report.bHasDump)
+    if (report.bHasParamDump)
         RequireTerminated(report.pOpcodeParamDump.get(), OPCODE_DUMP_SIZE, "dump not terminated within its buffer");
     return report;
 }
@@ -184,7 +184,7 @@ void CheckLineEnds(const Report& report, size_t nNameLength)
 
     // The dump is the report's last text and a single line with no line end of its own.
     size_t nDumpStart = strReport.size();
-    if (report.bHasDump) {
+    if (report.bHasParamDump) {
         const char* szDump = report.pOpcodeParamDump.get();
         Require(strpbrk(szDump, "\r\n") == nullptr, "the dump has a line end");
         nDumpStart -= strlen(szDump);
@@ -236,8 +236,8 @@ void CheckReport(const CrashInput& input, const Report& report)
     Expect(p, ")\r\n", "last-opcode line end");
 
     const DumpLayout* pLayout = FindDumpLayout(lastCommand.wLastOpcode);
-    Require(report.bHasDump == (pLayout != nullptr), "dump for an opcode without one, or none for one with one");
-    if (report.bHasDump) {
+    Require(report.bHasParamDump == (pLayout != nullptr), "dump for an opcode without one, or none for one with one");
+    if (report.bHasParamDump) {
         Expect(p, OPCODE_DUMP_HEADING, "dump heading");
         Expect(p, ExpectedDump(*pLayout, input.dwSlots).c_str(), "dump fields are not the slots as %d and %g");
     }
@@ -260,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 
     // Other leftovers in the buffers, same input: the report must not change by one byte.
     const Report second = Compose(input, '~');
-    Require(first.bHasDump == second.bHasDump, "second composition differs in having a dump");
+    Require(first.bHasParamDump == second.bHasParamDump, "second composition differs in having a parameter dump");
     RequireSameText(first.pCode.get(), second.pCode.get(), "second composition differs in the code line");
     RequireSameText(first.pErrorDesc.get(), second.pErrorDesc.get(), "second composition differs in the description");
     RequireSameText(first.pErrorString.get(), second.pErrorString.get(), "second composition differs in the report");

@@ -76,8 +76,8 @@ SaveOutcome WriteReport()
     TakeCrashTime(g_snapshot);
     TakeCommandHistory(g_snapshot.script, *g_pHistory, g_pLastCommand->pLastThread);
     const bool bSlots = CopyReadable(SCRIPT_PARAMS, g_adwParamSlots, sizeof g_adwParamSlots) == sizeof g_adwParamSlots;
-    BuildReport({ g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump }, dwCode,
-                RegistersOf(*pExceptionInfo->ContextRecord), *g_pLastCommand, bSlots ? g_adwParamSlots : nullptr);
+    ComposeWholeReport({ g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump }, dwCode,
+                       RegistersOf(*pExceptionInfo->ContextRecord), *g_pLastCommand, bSlots ? g_adwParamSlots : nullptr);
 
     // The report goes to the file before the section is made, so that a fault in the section's
     // reads, which ends the process through the guard, still leaves the report whole.
