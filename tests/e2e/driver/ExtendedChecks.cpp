@@ -14,7 +14,7 @@
 #include "BinaryFiles.h"
 #include "DumpRows.h"
 #include "MemoryCheck.h"
-#include "ScriptCases.h"
+#include "ScriptRows.h"
 #include "Text.h"
 
 namespace {
