@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr size_t DUMP_WORDS_PER_LINE = 4;
+constexpr size_t STACK_DUMP_WORDS_PER_LINE = 4;
 static_assert(EXTENDED_SECTION_SIZE >= MIN_EXTENDED_SECTION_SIZE && MIN_EXTENDED_SECTION_SIZE > LINE_SIZE + CUT_NOTE_ROOM);
 
 // The calendar date of a day count since 1970-01-01 (the proleptic Gregorian calendar).
@@ -150,9 +150,9 @@ void ComposeStackDump(TextSink& sink, const CrashSnapshot& snap)
 {
     EmptyLine(sink);
     Line(sink, "Stack dump (%u bytes from ESP)", static_cast<unsigned>(STACK_DUMP_BYTES));
-    for (size_t i = 0; i < snap.nStackWords; i += DUMP_WORDS_PER_LINE) {
-        char szWords[DUMP_WORDS_PER_LINE * 9 + 1] = "";
-        for (size_t j = i; j < i + DUMP_WORDS_PER_LINE && j < snap.nStackWords; ++j)
+    for (size_t i = 0; i < snap.nStackWords; i += STACK_DUMP_WORDS_PER_LINE) {
+        char szWords[STACK_DUMP_WORDS_PER_LINE * 9 + 1] = "";
+        for (size_t j = i; j < i + STACK_DUMP_WORDS_PER_LINE && j < snap.nStackWords; ++j)
             FormatText(szWords + strlen(szWords), sizeof szWords - strlen(szWords), " %08X", snap.adwStackWords[j]);
         Line(sink, "  0x%08X:%s", snap.dwEsp + static_cast<uint32_t>(i * 4), szWords);
     }

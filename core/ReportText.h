@@ -29,7 +29,7 @@ void ComposeReport(char* szErrorString, const char* pszErrorDesc, const Register
 // For the five opcodes that have one, fills szOpcodeParamDump (OPCODE_DUMP_SIZE bytes) with the
 // parameter slots (SCRIPT_PARAM_SLOTS words), or with a text that says they could not be read when pSlots
 // is null, and returns true; every other opcode word gives false and reads no slot.
-bool BuildOpcodeParamDump(char* szOpcodeParamDump, uint16_t wOpcode, const uint32_t* pSlots);
+bool ComposeParamDump(char* szOpcodeParamDump, uint16_t wOpcode, const uint32_t* pSlots);
 
 // The report's buffers, each an array of its own so that an overrun of any one is caught alone.
 struct ReportBuffers {

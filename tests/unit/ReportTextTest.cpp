@@ -135,7 +135,7 @@ TEST(ReportText, AppendFormatCutsAt499Characters)
     }
 }
 
-TEST(ReportText, AllZeroRecordGivesUnknownAndNoDump)
+TEST(ReportText, AllZeroRecordGivesUnknownAndNoParamDump)
 {
     std::unique_ptr<uint32_t[]> pSlots = ParamSlots({});
     EXPECT_EQ(Report(0, RegisterSet{}, g_noCommand, pSlots.get()),
@@ -285,12 +285,12 @@ TEST(ReportText, FiveOpcodesDumpTheirSlots)
         std::unique_ptr<uint32_t[]> pSlots =
             ParamSlots({ c.dwSlots[0], c.dwSlots[1], c.dwSlots[2], c.dwSlots[3], c.dwSlots[4] });
         std::unique_ptr<char[]> szOpcodeParamDump = DirtyBlock(OPCODE_DUMP_SIZE);
-        EXPECT_TRUE(BuildOpcodeParamDump(szOpcodeParamDump.get(), c.wOpcode, pSlots.get()));
+        EXPECT_TRUE(ComposeParamDump(szOpcodeParamDump.get(), c.wOpcode, pSlots.get()));
         EXPECT_EQ(TextIn(szOpcodeParamDump.get(), OPCODE_DUMP_SIZE), c.szExpected);
     }
 }
 
-TEST(ReportText, ReportEndsWithTheDumpAndNoLineEnd)
+TEST(ReportText, ReportEndsWithTheParamDumpAndNoLineEnd)
 {
     std::unique_ptr<uint32_t[]> pSlots = ParamSlots({ static_cast<uint32_t>(-1) });
     std::string strReport = Report(0xC0000005, RegisterSet{}, Command(0x00A8B430, 0x0002, "main"), pSlots.get());
@@ -315,7 +315,7 @@ TEST(ReportText, UnreadableSlotsAreSaidInPlaceOfTheValues)
     EXPECT_TRUE(EndsWith(strReport, "\r\nLast Opcode: 0001 in thread 'main' (0xA8B430)\r\n")) << strReport;
 }
 
-TEST(ReportText, OtherOpcodeWordsHaveNoDump)
+TEST(ReportText, OtherOpcodeWordsHaveNoParamDump)
 {
     // All 16 bits count: a word with its top bit set matches none of the five.
     struct NoDumpCase {
@@ -340,7 +340,7 @@ TEST(ReportText, OtherOpcodeWordsHaveNoDump)
     for (const NoDumpCase& c : cases) {
         SCOPED_TRACE(c.szLastLine);
         std::unique_ptr<char[]> szOpcodeParamDump = DirtyBlock(OPCODE_DUMP_SIZE);
-        EXPECT_FALSE(BuildOpcodeParamDump(szOpcodeParamDump.get(), c.wOpcode, pSlots.get()));
+        EXPECT_FALSE(ComposeParamDump(szOpcodeParamDump.get(), c.wOpcode, pSlots.get()));
 
         // Without a dump the report ends with the line end of its last line.
         std::string strReport = Report(0xC0000005, RegisterSet{}, Command(0x00A8B430, c.wOpcode, "main"),
