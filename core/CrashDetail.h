@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/Registers.h"
+
 constexpr size_t MAX_EXCEPTION_PARAMS = 15;     // the platform's EXCEPTION_MAXIMUM_PARAMETERS
 constexpr size_t THROW_TYPE_SIZE      = 128;    // a decorated type name, cut to this
 constexpr size_t FOLDER_SIZE          = 260;
@@ -15,8 +17,6 @@ constexpr size_t CODE_BYTES           = CODE_BYTES_BEFORE + 1 + CODE_BYTES_AFTER
 constexpr size_t PATCH_WINDOW_BEFORE  = 16;     // bytes compared before an address, and from it on
 constexpr size_t PATCH_WINDOW         = 2 * PATCH_WINDOW_BEFORE;
 constexpr size_t MAX_PATCH_CHECKS     = 16;     // the fault address and the first host frames
-constexpr size_t X87_REGISTERS        = 8;
-constexpr size_t X87_REGISTER_BYTES   = 10;
 constexpr size_t MAX_EXPORT_NAMES     = 64;     // the section's code addresses in mods: EIP, frames, registers, jumps
 constexpr size_t EXPORT_NAME_SIZE     = 96;     // an exported name, cut to this
 
@@ -34,23 +34,6 @@ struct ExceptionFacts {
     uint32_t  adwParams[MAX_EXCEPTION_PARAMS];
     ThrowType throwType;
     char      szThrowType[THROW_TYPE_SIZE];
-};
-
-struct X87State {
-    uint16_t wControl;
-    uint16_t wStatus;
-    uint16_t wTag;                         // two bits a physical register: 11 empty
-    uint8_t  abStack[X87_REGISTERS][X87_REGISTER_BYTES];   // ST0 first, as the context holds them
-};
-
-struct RegisterFacts {
-    uint32_t adwGeneral[9];                // EAX EBX ECX EDX ESI EDI EBP ESP EIP
-    uint32_t dwEflags;
-    uint16_t awSegments[6];                // CS DS ES FS GS SS
-    bool     bHaveX87;
-    X87State x87;
-    bool     bHaveMxcsr;
-    uint32_t dwMxcsr;
 };
 
 struct CodeAroundEip {

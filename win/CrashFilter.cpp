@@ -47,7 +47,7 @@ char g_szErrorString[ERROR_STRING_SIZE];
 char g_szOpcodeParamDump[OPCODE_DUMP_SIZE];
 uint32_t g_adwParamSlots[SCRIPT_PARAM_SLOTS];
 char g_szBoxText[BOX_TEXT_SIZE];
-CrashSnapshot g_snapshot;
+constinit CrashSnapshot g_snapshot {};   // its registers have defaults: constinit keeps it free of start-up code
 char g_szExtendedSection[EXTENDED_SECTION_SIZE];
 char g_szFileText[ERROR_STRING_SIZE + 4 + EXTENDED_SECTION_SIZE];   // report, separator, section: the dump's comment
 

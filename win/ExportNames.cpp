@@ -115,8 +115,8 @@ void TakeExportNames(CrashSnapshot& snap)
     NameAddress(snap, snap.dwEip);
     for (size_t i = 0; i < snap.nFrames; ++i)
         NameAddress(snap, snap.aFrames[i].dwValue);
-    for (uint32_t dwRegister : snap.detail.registers.adwGeneral)
-        NameAddress(snap, dwRegister);
+    for (const GeneralRegister& reg : GENERAL_REGISTERS)
+        NameAddress(snap, snap.detail.registers.general.*reg.pdwValue);
     const PatchedCode& patched = snap.detail.patched;
     for (size_t i = 0; i < patched.nChecks; ++i)
         if (patched.aChecks[i].jump.bHaveTarget)

@@ -25,16 +25,8 @@ void TakeException(ExceptionFacts& exception, const EXCEPTION_RECORD& record)
 
 void TakeRegisters(RegisterFacts& regs, const CONTEXT& context)
 {
-    uint32_t* pdw = regs.adwGeneral;
-    pdw[0] = context.Eax;
-    pdw[1] = context.Ebx;
-    pdw[2] = context.Ecx;
-    pdw[3] = context.Edx;
-    pdw[4] = context.Esi;
-    pdw[5] = context.Edi;
-    pdw[6] = context.Ebp;
-    pdw[7] = context.Esp;
-    pdw[8] = context.Eip;
+    regs.general = { context.Eip, context.Eax, context.Ebx, context.Ecx, context.Edx,
+                     context.Esi, context.Edi, context.Ebp, context.Esp };
     regs.dwEflags = context.EFlags;
     uint16_t* pw = regs.awSegments;
     pw[0] = static_cast<uint16_t>(context.SegCs);

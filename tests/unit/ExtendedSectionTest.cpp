@@ -86,9 +86,9 @@ std::unique_ptr<CrashSnapshot> TypicalSnapshot()
     detail.dwImageBase = 0x00400000;
     strcpy(detail.szWindowsFolder, "C:\\Windows");
     detail.exception = { true, 0xC0000005, 2, { 0, 0x00000010 }, ThrowType::NOT_CXX, "" };
-    const uint32_t adwGeneral[] = { 0x00000010, 0x00B6F980, 0x10005000, 0x00000000, 0x00000001,
-                                    0x00000002, 0x0019FF00, 0x0019FE00, 0x1001297F };
-    memcpy(detail.registers.adwGeneral, adwGeneral, sizeof adwGeneral);
+    detail.registers.general = { .dwEip = 0x1001297F, .dwEax = 0x00000010, .dwEbx = 0x00B6F980, .dwEcx = 0x10005000,
+                                 .dwEdx = 0x00000000, .dwEsi = 0x00000001, .dwEdi = 0x00000002, .dwEbp = 0x0019FF00,
+                                 .dwEsp = 0x0019FE00 };
     detail.registers.dwEflags = 0x00010246;
     const uint16_t awSegments[] = { 0x0023, 0x002B, 0x002B, 0x0053, 0x002B, 0x002B };
     memcpy(detail.registers.awSegments, awSegments, sizeof awSegments);
