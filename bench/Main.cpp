@@ -4,6 +4,8 @@
 //   scmcrash_bench crash PLUGIN UNTABLED
 //                                 the crash path's latency against the plugin without the table of
 //                                 the game's functions and a minimal filter
+//   scmcrash_bench chain PLUGIN MOD   with the tests' mod DLL: the time from its write at the site
+//                                 to the plugin's chained hook, and the chained hook's cost
 #include <cstdio>
 #include <cstring>
 
@@ -15,9 +17,11 @@ int main(int argc, char** argv)
         return RunHookBench(argv[2]);
     if (argc == 4 && strcmp(argv[1], "crash") == 0)
         return RunCrashBench(argv[2], argv[3]);
+    if (argc == 4 && strcmp(argv[1], "chain") == 0)
+        return RunChainBench(argv[2], argv[3]);
     // The crash mode starts itself as the process that crashes.
     if (argc == 5 && strcmp(argv[1], "child") == 0)
         return RunCrashChild(argv[2], argv[3], argv[4]);
-    fprintf(stderr, "usage: scmcrash_bench hook PLUGIN | crash PLUGIN UNTABLED-PLUGIN\n");
+    fprintf(stderr, "usage: scmcrash_bench hook PLUGIN | crash PLUGIN UNTABLED-PLUGIN | chain PLUGIN MOD-DLL\n");
     return 2;
 }

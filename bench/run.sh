@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the benchmarks of the shipped build/win32/scmcrash.asi under Wine and prints their tables:
 # first the crash path's latency, then the hook's cost per script command, whose last line reads
-# `hook/reference: R`. Builds with the win32 preset when needed, keeps its own Wine prefix under
-# build/win32 and its own Xvfb for the message boxes. A benchmark: it prints figures, it does not
+# `hook/reference: R`, then the hook chained with the tests' mod DLL. Builds with the win32 preset
+# when needed, keeps its own Wine prefix under build/win32 and its own Xvfb for the message boxes. A benchmark: it prints figures, it does not
 # pass or fail on them (it fails only when a variant breaks the hook's contract).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,5 +42,7 @@ untabled=$(winepath -w "$build/bench/scmcrash_untabled.asi")
 wine "$bench" crash "$plugin" "$untabled"
 echo
 wine "$bench" hook "$plugin"
+echo
+wine "$bench" chain "$plugin" "$(winepath -w "$build/tests/e2e/doubles/scmcrash_mod_dll.dll")"
 # The prefix's wineserver ends by itself once its last program has.
 wineserver -w

@@ -7,6 +7,7 @@
 #include "core/Modules.h"
 #include "core/PatchedCode.h"
 #include "core/ScriptLocation.h"
+#include "core/SiteText.h"
 #include "core/TextFormat.h"
 
 namespace {
@@ -26,7 +27,7 @@ bool InCommandRoutine(uint32_t dwAddress)
 // something else.
 void ComposeScriptCommand(TextSink& sink, const CrashSnapshot& snap, const CommandAtCrash& command)
 {
-    if (snap.host.site.state != SiteState::ORIGINAL)
+    if (snap.host.build != GameBuild::V10_US)
         return;
     const ScriptSnapshot& script = snap.script;
     if (script.nHistory == 0) {
@@ -100,7 +101,7 @@ void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap)
         else if (szFunction[0] != '\0')
             Line(sink, "                  the fault is inside the game's %s", szFunction);
         ComposeScriptCommand(sink, snap, command);
-        if (command.bInCommand && snap.host.site.state == SiteState::ORIGINAL && snap.script.nHistory > 0)
+        if (command.bInCommand && snap.host.build == GameBuild::V10_US && snap.script.nHistory > 0)
             Line(sink, "Advice:           check that command's parameters in the script first, then remove the mods and "
                        "scripts added last, one at a time");
         else
@@ -115,6 +116,9 @@ void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap)
         Line(sink, "                  which returns to it at 0x%08X%s%s", culprit.dwFrame, szFunction[0] != '\0' ? ", " : "",
              szFunction);
     }
+    // A module at the script site runs at every command.
+    if (culprit.pModule == SiteModule(snap))
+        Line(sink, "                  it hooks the script site, which runs at every script command");
     ComposeScriptCommand(sink, snap, command);
     Line(sink, "Advice:           update or remove %s first, and send this file to its author", szName);
 }

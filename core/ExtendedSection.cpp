@@ -12,6 +12,7 @@
 #include "core/RegisterText.h"
 #include "core/ScriptSection.h"
 #include "core/SectionText.h"
+#include "core/SiteText.h"
 #include "core/TextFormat.h"
 #include "core/WideDivision.h"
 
@@ -62,8 +63,9 @@ void ComposeHeading(TextSink& sink, const CrashSnapshot& snap)
     Line(sink, "Fault address:    0x%08X, %s", snap.dwEip, szWhere);
 }
 
-void ComposeHostBuild(TextSink& sink, const HostBuild& host)
+void ComposeHostBuild(TextSink& sink, const CrashSnapshot& snap)
 {
+    const HostBuild& host = snap.host;
     EmptyLine(sink);
     Line(sink, "Host build");
     if (!host.bHaveExe) {
@@ -87,21 +89,7 @@ void ComposeHostBuild(TextSink& sink, const HostBuild& host)
             Line(sink, "  File version:   none in the executable");
     }
 
-    const uint8_t* pb = host.site.abBytes;
-    switch (host.site.state) {
-    case SiteState::ORIGINAL:
-        Line(sink, "  Script site:    %02X %02X %02X %02X %02X %02X %02X, the original bytes: the expected build", pb[0],
-             pb[1], pb[2], pb[3], pb[4], pb[5], pb[6]);
-        break;
-    case SiteState::OTHER:
-        Line(sink, "  Script site:    %02X %02X %02X %02X %02X %02X %02X, not the original bytes: another build", pb[0],
-             pb[1], pb[2], pb[3], pb[4], pb[5], pb[6]);
-        Line(sink, "                  (the known crash sites and the opcode record may not apply)");
-        break;
-    case SiteState::NOT_READ:
-        Line(sink, "  Script site:    not patched: not code of the executable, or not writable at start-up; not the expected build");
-        break;
-    }
+    ComposeSiteLines(sink, snap);
 }
 
 void ComposeCallStack(TextSink& sink, const CrashSnapshot& snap)
@@ -180,14 +168,6 @@ void ComposeModules(TextSink& sink, const CrashSnapshot& snap)
 
 } // namespace
 
-SiteRecord SiteRecordOf(const uint8_t* pbSiteBytes)
-{
-    SiteRecord site;
-    memcpy(site.abBytes, pbSiteBytes, SITE_BYTE_COUNT);
-    site.state = memcmp(pbSiteBytes, ORIGINAL_SITE_BYTES, SITE_BYTE_COUNT) == 0 ? SiteState::ORIGINAL : SiteState::OTHER;
-    return site;
-}
-
 const char* SectionSeparator(const char* szReport)
 {
     const size_t nLength = strlen(szReport);
@@ -205,8 +185,8 @@ void ComposeExtendedSection(char* pszBuf, size_t nSize, const CrashSnapshot& sna
     TextSink sink = EmptySink(pszBuf, nSize);
     ComposeHeading(sink, snap);
     ComposeException(sink, snap);
-    ComposeHostBuild(sink, snap.host);
-    ComposeScriptSection(sink, snap.script, snap.host.site.state);
+    ComposeHostBuild(sink, snap);
+    ComposeScriptSection(sink, snap.script, snap.host.build);
     ComposeCallStack(sink, snap);
     ComposePatchedCode(sink, snap);
     ComposeRegisters(sink, snap);

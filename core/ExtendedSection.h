@@ -12,9 +12,6 @@
 constexpr size_t EXTENDED_SECTION_SIZE = 65536;  // the section's buffer; 256 running scripts and a long module list fit
 constexpr size_t MIN_EXTENDED_SECTION_SIZE = 8192;
 
-// Classifies the site's bytes as they were found before the patch.
-SiteRecord SiteRecordOf(const uint8_t* pbSiteBytes);
-
 // What goes between the report and the section in the file: one empty line, after the end of the
 // report's last line when the report does not end with one (a parameter dump has no line end).
 const char* SectionSeparator(const char* szReport);

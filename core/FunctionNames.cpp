@@ -76,7 +76,7 @@ void FunctionText(char* pszBuf, size_t nSize, const CrashSnapshot& snap, uint32_
     uint32_t dwStart;
     // The table's addresses are those of the expected build at its own base.
     if (pModule->dwBase == snap.detail.dwImageBase) {
-        if (snap.host.site.state == SiteState::ORIGINAL && pModule->dwBase == HOST_IMAGE_BASE &&
+        if (snap.host.build == GameBuild::V10_US && pModule->dwBase == HOST_IMAGE_BASE &&
             FindHostFunction(dwAddress, dwStart, szName, sizeof szName))
             FunctionOffsetText(pszBuf, nSize, szName, dwAddress - dwStart, HOST_FUNCTION_NEAR_BYTES);
         return;

@@ -5,6 +5,7 @@
 #include "core/FunctionNames.h"
 #include "core/ModuleKinds.h"
 #include "core/Modules.h"
+#include "core/SiteText.h"
 #include "core/TextFormat.h"
 
 namespace {
@@ -73,6 +74,12 @@ void ComposeDifference(TextSink& sink, const CrashSnapshot& snap, const PatchChe
         Line(sink, "    scmcrash's own patch of the script site");
         return;
     }
+    if (InScriptSite(dwFirst, dwLast) && snap.host.site.state == SiteState::CHAINED) {
+        const ModuleEntry* pModule = SiteModule(snap);
+        Line(sink, "    the script site: %s's hook, which scmcrash chains with (see Host build)",
+             pModule != nullptr ? pModule->szName : "another module");
+        return;
+    }
     const JumpFound& jump = check.jump;
     if (jump.kind == JumpKind::NONE) {
         Line(sink, "    no jump or call");
@@ -123,17 +130,26 @@ JumpFound FindJump(const uint8_t* pbBytes, size_t nBytes, uint32_t dwStart, size
     return {};
 }
 
+bool InScriptSite(uint32_t dwFirst, uint32_t dwLast)
+{
+    return dwFirst >= SCRIPT_COMMAND_SITE && dwLast < SCRIPT_COMMAND_SITE + SITE_BYTE_COUNT;
+}
+
 bool IsOwnSitePatch(const CrashSnapshot& snap, uint32_t dwFirst, uint32_t dwLast)
 {
-    return snap.host.site.state != SiteState::NOT_READ && dwFirst >= SCRIPT_COMMAND_SITE &&
-           dwLast < SCRIPT_COMMAND_SITE + SITE_BYTE_COUNT;
+    return snap.host.site.state == SiteState::OWN && InScriptSite(dwFirst, dwLast);
 }
 
 const ModuleEntry* HookingModule(const CrashSnapshot& snap, const PatchCheck& check)
 {
-    if (check.state != PatchState::DIFFERS || check.jump.kind == JumpKind::NONE || !check.jump.bHaveTarget ||
-        IsOwnSitePatch(snap, check.dwStart + static_cast<uint32_t>(check.nFirst),
-                       check.dwStart + static_cast<uint32_t>(check.nLast)))
+    const uint32_t dwFirst = check.dwStart + static_cast<uint32_t>(check.nFirst);
+    const uint32_t dwLast = check.dwStart + static_cast<uint32_t>(check.nLast);
+    if (check.state != PatchState::DIFFERS || IsOwnSitePatch(snap, dwFirst, dwLast))
+        return nullptr;
+    // The chained module's call or jump leads into scmcrash now; the module is the one it named.
+    if (InScriptSite(dwFirst, dwLast) && snap.host.site.state == SiteState::CHAINED)
+        return SiteModule(snap);
+    if (check.jump.kind == JumpKind::NONE || !check.jump.bHaveTarget)
         return nullptr;
     const ModuleEntry* pModule = FindModule(snap.aModules, snap.nModules, check.jump.dwTarget);
     return pModule != nullptr && IsCandidate(KindOf(*pModule, snap)) ? pModule : nullptr;

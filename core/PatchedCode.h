@@ -17,7 +17,11 @@ bool FindDifference(const uint8_t* pbMemory, const uint8_t* pbFile, size_t nByte
 // through a pointer only the pointer's address is known here: bHaveTarget stays false.
 JumpFound FindJump(const uint8_t* pbBytes, size_t nBytes, uint32_t dwStart, size_t nFirst, size_t nLast);
 
-// Whether a run of differing bytes lies within scmcrash's own patch of the script-command site.
+// Whether a run of bytes lies within the seven bytes of the script-command site.
+bool InScriptSite(uint32_t dwFirst, uint32_t dwLast);
+
+// Whether a run of differing bytes lies within scmcrash's own patch of the script-command site: the
+// site holds that patch's form, aimed at scmcrash's hook, at the crash.
 bool IsOwnSitePatch(const CrashSnapshot& snap, uint32_t dwFirst, uint32_t dwLast);
 
 // The module that the patched bytes of a check lead into, when it is one that a mod brings and the

@@ -250,17 +250,11 @@ void ComposeActiveList(TextSink& sink, const ActiveList& list, const ScriptMemor
 
 } // namespace
 
-void ComposeScriptSection(TextSink& sink, const ScriptSnapshot& script, SiteState site)
+void ComposeScriptSection(TextSink& sink, const ScriptSnapshot& script, GameBuild build)
 {
     EmptyLine(sink);
-    switch (site) {
-    case SiteState::ORIGINAL:
-        break;
-    case SiteState::OTHER:
-        Line(sink, "Script engine: skipped: the script site's bytes are another build's, where the script engine's addresses may mean something else");
-        return;
-    case SiteState::NOT_READ:
-        Line(sink, "Script engine: skipped: the script site was not patched, so the host may not be the expected build and no command was recorded");
+    if (build != GameBuild::V10_US) {
+        Line(sink, "Script engine: skipped: not the game's build whose script-engine addresses scmcrash knows (see Game build)");
         return;
     }
     Line(sink, "Script engine (offsets in hex and in decimal, as the script editor shows them; main.scm+: from the file's start; "

@@ -7,6 +7,7 @@
 #include "core/SectionText.h"
 #include "core/Snapshot.h"
 
-// Writes the part, its first line empty, when the site showed the expected build; for any other
-// site, one line that says the part was skipped and why. No line is longer than 200 characters.
-void ComposeScriptSection(TextSink& sink, const ScriptSnapshot& script, SiteState site);
+// Writes the part, its first line empty, when the game's build is the expected one, whoever holds
+// the script site; for any other build, one line that says the part was skipped and why. No line
+// is longer than 200 characters.
+void ComposeScriptSection(TextSink& sink, const ScriptSnapshot& script, GameBuild build);

@@ -7,6 +7,7 @@
 
 #include "core/ScriptSnapshot.h"
 #include "core/CrashDetail.h"
+#include "core/SiteForm.h"
 #include "host/HostContract.h"
 
 constexpr size_t MAX_MODULES       = 256;       // modules kept; more are counted, not listed
@@ -21,16 +22,13 @@ struct ModuleEntry {
     char     szName[MODULE_NAME_SIZE];  // relative to the game folder when it lies below it
 };
 
-// What the seven bytes of the script-command site held before the patch.
-enum class SiteState : uint8_t {
-    NOT_READ,   // not patched at start-up (not in the executable's image, or not writable): nothing read
-    ORIGINAL,   // the host's own bytes: the build that the known crash sites belong to
-    OTHER,      // something else: another build, or a program that is not the host
-};
-
+// The script-command site as read at the crash, beside what scmcrash did there while the game ran.
 struct SiteRecord {
-    SiteState state;
+    SiteWatch watch;
+    bool      bRead;                       // the seven bytes could be read at the crash
     uint8_t   abBytes[SITE_BYTE_COUNT];
+    SiteCode  code;
+    SiteState state;                       // judged at the crash (JudgeCrashSite)
 };
 
 struct HostBuild {
@@ -42,6 +40,8 @@ struct HostBuild {
     uint16_t wCharacteristics; // of the file header: large-address-awareness among them
     bool     bHaveVersion;     // a version resource with fixed file information
     uint16_t awVersion[4];     // major, minor, build, revision
+    BuildWords words;          // read at the crash
+    GameBuild  build;
     SiteRecord site;
 };
 
@@ -73,7 +73,7 @@ struct CrashSnapshot {
     uint64_t   qwUptimeMs;
 
     HostBuild  host;
-    ScriptSnapshot script;   // read only when host.site is ORIGINAL
+    ScriptSnapshot script;   // read only when host.build is the expected one
 
     bool       bHaveModules;   // the loader's module list could be read
     bool       bModulesCut;    // a link of the list could not be followed: the list ends early

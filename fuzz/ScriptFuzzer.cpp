@@ -3,7 +3,7 @@
 // threads, the history's order and the part's text are checked against what the input holds, and
 // the target aborts at the first broken promise.
 //
-// Input, little-endian, zero-padded when short: the site's state (1 byte, modulo 3), the first link
+// Input, little-endian, zero-padded when short: the game build (1 byte, modulo 6), the first link
 // and the last command's thread (4 bytes each), the ring (CommandHistory's bytes), the game's tables
 // (a byte of which-could-be-read bits, main.scm's loaded size, the first STREAMED_INPUT entries of
 // the streamed scripts, the mission's 34 locals and its running flag), then records of 4 address
@@ -131,9 +131,9 @@ void TakeTables(const uint8_t* pInput, ScriptSnapshot& script)
 }
 
 // A mission's thread shows the mission's array when it could be read, every other thread its record.
-void CheckVariables(const std::vector<std::string>& lines, const ScriptSnapshot& script, SiteState site)
+void CheckVariables(const std::vector<std::string>& lines, const ScriptSnapshot& script, GameBuild build)
 {
-    if (site != SiteState::ORIGINAL || script.dwLastThread == 0 || !script.bHaveLastThread)
+    if (build != GameBuild::V10_US || script.dwLastThread == 0 || !script.bHaveLastThread)
         return;
     const bool bFromArray = script.lastThread.bMission != 0 && script.bHaveMissionLocals;
     const std::string sFrom = bFromArray ? "  Variables:      from the mission's array" : "  Variables:      from its record";
@@ -143,10 +143,10 @@ void CheckVariables(const std::vector<std::string>& lines, const ScriptSnapshot&
     Require(bFound, "the variables' source is not the one the thread's kind takes");
 }
 
-void CheckLines(const std::vector<std::string>& lines, SiteState site)
+void CheckLines(const std::vector<std::string>& lines, GameBuild build)
 {
     Require(!lines.empty() && lines[0].empty(), "the part does not open with an empty line");
-    if (site != SiteState::ORIGINAL)
+    if (build != GameBuild::V10_US)
         Require(lines.size() == 2 && lines[1].rfind("Script engine: skipped: ", 0) == 0, "another build's part is not one line");
     for (const std::string& sLine : lines) {
         Require(sLine.size() <= LONGEST_LINE, "a line longer than promised");
@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
     std::vector<uint8_t> input(pData, pData + nSize);
     input.resize(HEAD_SIZE + MAX_RECORDS * RECORD_INPUT_SIZE < nSize ? nSize : HEAD_SIZE + MAX_RECORDS * RECORD_INPUT_SIZE);
-    const SiteState site = static_cast<SiteState>(input[0] % 3);
+    const GameBuild build = static_cast<GameBuild>(input[0] % 6);
     uint32_t dwFirst, dwLastThread;
     memcpy(&dwFirst, &input[1], 4);
     memcpy(&dwLastThread, &input[5], 4);
@@ -200,12 +200,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     // The part's lines as the section's sink holds them; the largest part fits the section.
     std::unique_ptr<char[]> pszText(new char[EXTENDED_SECTION_SIZE]);
     TextSink sink = EmptySink(pszText.get(), EXTENDED_SECTION_SIZE);
-    ComposeScriptSection(sink, script, site);
+    ComposeScriptSection(sink, script, build);
     Require(!sink.bCut, "the part does not fit the section");
     std::vector<std::string> lines;
     for (const char* psz = pszText.get(); *psz != '\0'; psz = strstr(psz, "\r\n") + 2)
         lines.emplace_back(psz, strstr(psz, "\r\n"));
-    CheckLines(lines, site);
-    CheckVariables(lines, script, site);
+    CheckLines(lines, build);
+    CheckVariables(lines, script, build);
     return 0;
 }

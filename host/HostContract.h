@@ -1,6 +1,6 @@
 // The fixed facts of the one host build that scmcrash serves: absolute addresses, the script space,
 // the script-thread record and the last-command record that the hook keeps. They hold for that
-// build only; the site's bytes tell whether it is the one.
+// build only; one word of the executable's image tells whether it is the one (below).
 #pragma once
 
 #include <cstddef>
@@ -49,6 +49,17 @@ constexpr size_t STREAMED_NAME_LENGTH  = 20; // a name of 20 characters has no t
 constexpr uint8_t ORIGINAL_SITE_BYTES[SITE_BYTE_COUNT] = { 0x66, 0xFF, 0x05, 0xF4, 0x47, 0xA4, 0x00 };
 static_assert((ORIGINAL_SITE_BYTES[3] | ORIGINAL_SITE_BYTES[4] << 8 | ORIGINAL_SITE_BYTES[5] << 16 |
                static_cast<uint32_t>(ORIGINAL_SITE_BYTES[6]) << 24) == COMMAND_COUNTER);
+
+// Which build of the game runs: one 32-bit word of the executable's image tells, the first match
+// of this order winning (the same test as the public tools that must tell the builds apart use).
+// The site's seven bytes cannot tell: other mods hook them too.
+constexpr uint32_t BUILD_WORD_V101_EU  = 0x008A6168; // v1.01 EU holds 0x008523A0 here (v1.0 US: the handler table's first entry)
+constexpr uint32_t BUILD_VALUE_V101_EU = 0x008523A0;
+constexpr uint32_t BUILD_WORD_V10      = 0x008A4004; // the first C runtime initializer of v1.0
+constexpr uint32_t BUILD_VALUE_V10_US  = 0x008339CA; // v1.0 US: the build whose addresses this file holds
+constexpr uint32_t BUILD_VALUE_V10_EU  = 0x00833A0A; // v1.0 EU: the same script-engine addresses
+constexpr uint32_t BUILD_WORD_STEAM    = 0x00913000;
+constexpr uint32_t BUILD_VALUE_STEAM   = 0x008A5B0C;
 
 // The host's record of one running script thread, as the thread area holds SCRIPT_THREAD_COUNT of
 // them; a script extender may keep more of them elsewhere. Addresses in it are host addresses.

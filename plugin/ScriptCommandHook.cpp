@@ -4,6 +4,7 @@
 extern "C" {
 alignas(16) LastCommandRecord g_lastCommand;
 alignas(64) CommandHistory g_commandHistory;
+uint32_t g_dwChainTarget;
 }
 
 // The routine below spells these out as numbers.
@@ -16,25 +17,35 @@ static_assert(HISTORY_LENGTH == 32 && sizeof(HistoryEntry) == 16);
 static_assert(offsetof(HistoryEntry, dwInstruction) == 4 && offsetof(HistoryEntry, dwOpcode) == 8);
 static_assert(offsetof(CommandHistory, dwCount) == 512);
 
+// RECORD_COMMAND, the hook's steps after the counter: thread, opcode word, the ring's slot
+// dwCount % 32 (thread, instruction address, opcode word zero-extended; dwCount one up, wrapping at
+// 2^32), then the name as a bounded 8-byte string copy: the bytes up to the first NUL, NUL after
+// it, all 8 bytes when there is none, reading only the 8 bytes of the name field. No branch and no
+// call; reads ESI, changes EAX, ECX, EDX and the flags.
+//
 // ScriptCommandHook, entered from the seven bytes `mov eax, ScriptCommandHook; call eax` at the site.
 //   in:       ESI = the running ScriptThread; EAX = this routine's address; nothing on the stack but
 //             the return address (SCRIPT_COMMAND_SITE + 7).
 //   kept:     EBX, ESI, EDI, EBP; ESP balanced by a plain ret; no x87, MMX or SSE register touched.
 //   changed:  EAX, ECX, EDX and the flags.
-// Five steps, no branch and no call: thread, counter (a plain 16-bit increment that wraps at
-// 0xFFFF), opcode word, the ring's slot dwCount % 32 (thread, instruction address, opcode word
-// zero-extended; dwCount one up, wrapping at 2^32), then the name as a bounded 8-byte string copy:
-// the bytes up to the first NUL, NUL after it, all 8 bytes when there is none, reading only the 8
-// bytes of the name field.
+// The counter first (a plain 16-bit increment that wraps at 0xFFFF), then RECORD_COMMAND.
 // Aligned to a cache line so that its cost does not depend on where the linker puts it.
+//
+// ScriptCommandChain and ScriptCommandChainEax, entered from another module's hook at the site whose
+// call or jump was re-aimed at them: they record the command and jump on to g_dwChainTarget, the
+// module's code, which increments the counter (or runs the game's increment) as before.
+//   in:       ESI = the running ScriptThread; the stack as the module's form leaves it: the return
+//             address SCRIPT_COMMAND_SITE + 7 after a call, nothing after a jump or push-and-ret.
+//   kept:     every register and the stack, as the module's own bytes gave them to its code: its
+//             __fastcall function finds the record in ECX and its return address on top.
+//   changed:  the flags, which no form hands on (the game's increment, where the module's code
+//             runs it, sets them anew).
+//   ChainEax: for `mov eax, imm32; call eax`: EAX = g_dwChainTarget, as that form would load it.
 asm(R"(
     .intel_syntax noprefix
     .text
-    .globl  _ScriptCommandHook
-    .p2align 6
-_ScriptCommandHook:
+    .macro RECORD_COMMAND
     mov     dword ptr [_g_lastCommand], esi
-    inc     word ptr ds:[0x00A447F4]
 
     mov     edx, [esi + 0x14]
     movzx   eax, word ptr [edx]
@@ -68,6 +79,28 @@ _ScriptCommandHook:
     and     edx, [esi + 0x0C]
     mov     dword ptr [_g_lastCommand + 6], ecx
     mov     dword ptr [_g_lastCommand + 10], edx
+    .endm
+
+    .globl  _ScriptCommandChain
+    .globl  _ScriptCommandChainEax
+    .p2align 4
+_ScriptCommandChainEax:
+    mov     eax, dword ptr [_g_dwChainTarget]
+_ScriptCommandChain:
+    push    eax
+    push    ecx
+    push    edx
+    RECORD_COMMAND
+    pop     edx
+    pop     ecx
+    pop     eax
+    jmp     dword ptr [_g_dwChainTarget]
+
+    .globl  _ScriptCommandHook
+    .p2align 6
+_ScriptCommandHook:
+    inc     word ptr ds:[0x00A447F4]
+    RECORD_COMMAND
     ret
 
     .att_syntax prefix

@@ -12,7 +12,12 @@ extern LastCommandRecord g_lastCommand;
 // The last HISTORY_LENGTH commands; written only by ScriptCommandHook, read by the crash filter.
 extern CommandHistory g_commandHistory;
 
-// Entered only from the patched host bytes, never called from C++: see its definition.
+// The other module's code that the chained entries go on to; set before the site is aimed at them.
+extern uint32_t g_dwChainTarget;
+
+// Entered only from the patched host bytes, never called from C++: see their definition.
 void ScriptCommandHook();
+void ScriptCommandChain();
+void ScriptCommandChainEax();
 
 }

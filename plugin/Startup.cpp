@@ -1,5 +1,6 @@
-// The plugin's entry: on process attach it patches the host's script-command site to call the hook
-// and installs the crash filter. Nothing is undone later; the plugin stays loaded for good.
+// The plugin's entry: on process attach it takes the host's script-command site for the hook (or
+// chains with another module's hook there) and installs the crash filter. Nothing is undone later;
+// the plugin stays loaded for good.
 #include <windows.h>
 
 #include <cstdint>
@@ -18,7 +19,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                        reinterpret_cast<LPCSTR>(&DllMain), &hSelf);
 
-    const SiteRecord site = PatchScriptCommandSite(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ScriptCommandHook)));
-    InstallCrashFilter(&g_lastCommand, &g_commandHistory, site);
+    auto Address = [](void (*pEntry)()) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pEntry)); };
+    TakeScriptCommandSite({ Address(ScriptCommandHook), Address(ScriptCommandChain), Address(ScriptCommandChainEax) });
+    InstallCrashFilter(&g_lastCommand, &g_commandHistory, &g_siteWatch, KeepScriptCommandSite);
     return TRUE;
 }

@@ -29,7 +29,8 @@ constexpr DWORD SYMBOLS_WAIT_MS = 1500;
 
 const LastCommandRecord* g_pLastCommand;  // the hook's record
 const CommandHistory* g_pHistory;         // the hook's ring
-SiteRecord g_site;                        // the script-command site as start-up found it
+const SiteWatch* g_pSiteWatch;            // what the plugin did at the script-command site
+void (*g_pKeepSite)();                    // the plugin's check of the site
 
 // The crash, as the faulting thread hands it over.
 struct FaultingThread {
@@ -83,8 +84,8 @@ SaveOutcome WriteReport()
     // reads, which ends the process through the guard, still leaves the report whole.
     const SaveOutcome saved = OpenReportFile();
     AppendToReportFile(g_szErrorString);
-    TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord, g_site, g_crash.dwThreadBlock);
-    if (g_site.state == SiteState::ORIGINAL)
+    TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord, *g_pSiteWatch, g_crash.dwThreadBlock);
+    if (g_snapshot.host.build == GameBuild::V10_US)
         TakeScriptEngine(g_snapshot.script);
     TakeCrashDetail(g_snapshot, *pExceptionInfo);
     ComposeExtendedSection(g_szExtendedSection, sizeof g_szExtendedSection, g_snapshot);
@@ -126,6 +127,14 @@ SaveOutcome WriteReport()
     PresentReport(saved);
 }
 
+// Twice a second until a crash: the filter and the script site, each taken back when another
+// module took it.
+void KeepWatch()
+{
+    ReclaimTopLevelFilter();
+    g_pKeepSite();
+}
+
 LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
 {
     // The other module's filter, called after the report, may call the one it replaced: this one.
@@ -149,11 +158,13 @@ LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
 
 } // namespace
 
-void InstallCrashFilter(const LastCommandRecord* pLastCommand, const CommandHistory* pHistory, const SiteRecord& site)
+void InstallCrashFilter(const LastCommandRecord* pLastCommand, const CommandHistory* pHistory,
+                        const SiteWatch* pSiteWatch, void (*pKeepSite)())
 {
     g_pLastCommand = pLastCommand;
     g_pHistory = pHistory;
-    g_site = site;
+    g_pSiteWatch = pSiteWatch;
+    g_pKeepSite = pKeepSite;
     PrepareReportFile();
     PrepareHostCodeFile();
     // Without its events and its guard the crash path could neither hand over nor end in time.
@@ -161,6 +172,6 @@ void InstallCrashFilter(const LastCommandRecord* pLastCommand, const CommandHist
         return;
     StartWatchdog();
     StartDumpThread();
-    StartReportThread(MakeReport, ReclaimTopLevelFilter);
+    StartReportThread(MakeReport, KeepWatch);
     InstallTopLevelFilter(CrashReportFilter);
 }

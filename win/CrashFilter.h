@@ -10,6 +10,9 @@
 #include "host/HostContract.h"
 
 // At load: makes the filter the process's top-level one and starts the threads of the crash path.
-// pLastCommand and pHistory are the record and the ring that the hook keeps, read at the crash; site
-// is what start-up found at the script-command site. The filter that was there before is discarded.
-void InstallCrashFilter(const LastCommandRecord* pLastCommand, const CommandHistory* pHistory, const SiteRecord& site);
+// pLastCommand and pHistory are the record and the ring that the hook keeps, read at the crash;
+// pSiteWatch is what the plugin does at the script-command site, and pKeepSite its check of the
+// site, which the report thread runs twice a second beside the filter's. The filter that was there
+// before is discarded.
+void InstallCrashFilter(const LastCommandRecord* pLastCommand, const CommandHistory* pHistory,
+                        const SiteWatch* pSiteWatch, void (*pKeepSite)());

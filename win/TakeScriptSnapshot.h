@@ -11,6 +11,6 @@
 // before the box so that it ends with the command that the report names.
 void TakeCommandHistory(ScriptSnapshot& script, const CommandHistory& history, uint32_t dwLastThread);
 
-// The rest, from the host's memory: call it only when the site showed the expected build, whose
+// The rest, from the host's memory: call it only when the build word names the expected build, whose
 // addresses these are.
 void TakeScriptEngine(ScriptSnapshot& script);

@@ -4,6 +4,7 @@
 
 #include "core/CallBytes.h"
 #include "core/Modules.h"
+#include "core/SiteText.h"
 #include "core/VersionResource.h"
 #include "core/WideDivision.h"
 #include "win/CheckedRead.h"
@@ -206,7 +207,25 @@ void ScanStack(CrashSnapshot& snap)
     snap.dwScanStop = dwAt;
 }
 
+// The site and the build words read again at the crash: another module may have written either.
+void TakeSiteAndBuild(HostBuild& host, const SiteWatch& watch)
+{
+    host.site.watch = watch;
+    host.site.bRead = watch.bInImage && CopyReadable(SCRIPT_COMMAND_SITE, host.site.abBytes, SITE_BYTE_COUNT) == SITE_BYTE_COUNT;
+    host.words = ReadBuildWords();
+    host.build = BuildOf(host.words);
+}
+
 } // namespace
+
+BuildWords ReadBuildWords()
+{
+    BuildWords words;
+    words.bHaveV101 = ReadStruct(BUILD_WORD_V101_EU, words.dwV101);
+    words.bHaveV10 = ReadStruct(BUILD_WORD_V10, words.dwV10);
+    words.bHaveSteam = ReadStruct(BUILD_WORD_STEAM, words.dwSteam);
+    return words;
+}
 
 void TakeCrashTime(CrashSnapshot& snap)
 {
@@ -236,11 +255,11 @@ void TakeCrashTime(CrashSnapshot& snap)
     }
 }
 
-void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context, const SiteRecord& site, uint32_t dwThreadBlock)
+void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context, const SiteWatch& watch, uint32_t dwThreadBlock)
 {
     snap.dwEip = context.Eip;
     snap.dwEsp = context.Esp;
-    snap.host.site = site;
+    TakeSiteAndBuild(snap.host, watch);
 
     NT_TIB tib;
     if (ReadStruct(dwThreadBlock, tib)) {
@@ -257,6 +276,7 @@ void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context, const SiteRe
         if (snap.host.bHaveExe)
             TakeHostHeader(snap.host, dwImageBase);
     }
+    JudgeCrashSite(snap);
 
     ScanStack(snap);
     snap.nStackWords = CopyReadable(snap.dwEsp, snap.adwStackWords, STACK_DUMP_BYTES) / 4;

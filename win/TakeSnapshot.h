@@ -6,9 +6,12 @@
 
 #include "core/Snapshot.h"
 
+// The words of the executable that tell the game's builds apart, each read checked.
+BuildWords ReadBuildWords();
+
 // The time of the crash and the process's uptime; cheap, and safe before the box is shown.
 void TakeCrashTime(CrashSnapshot& snap);
 
 // Everything else of the snapshot, for the faulting thread's context and its information block at
-// dwThreadBlock; site is what start-up found at the script-command site.
-void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context, const SiteRecord& site, uint32_t dwThreadBlock);
+// dwThreadBlock; watch is what the plugin did at the script-command site, which is read again.
+void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context, const SiteWatch& watch, uint32_t dwThreadBlock);

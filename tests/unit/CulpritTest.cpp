@@ -89,6 +89,17 @@ struct CulpritTextCase {
     const char* szText;
 };
 
+// The site chained with plugins\bar.dll's call, the last command recorded; the chained code faults
+// under the site's return address (the site + 7).
+void ChainedWithBar(CrashSnapshot& snap)
+{
+    snap.host.site.watch.dwChained = 0x11000040;
+    const uint8_t abChained[SITE_BYTE_COUNT] = { 0x8B, 0xCE, 0xE8, 0x49, 0x71, 0x39, 0x62 };
+    PutSite(snap, abChained);
+    LastCommand(snap);
+    Frames(snap, { 0x00469FB7 });
+}
+
 const CulpritTextCase g_textCases[] = {
     { [](CrashSnapshot& s) { s.dwEip = 0x10000100; },
       "Likely culprit:   scripts\\foo.asi (plugin): the fault is in its code\r\n"
@@ -103,6 +114,17 @@ const CulpritTextCase g_textCases[] = {
       "                  which returns to it at 0x11000010\r\n"
       "Script command:   none ran through the hook before the crash\r\n"
       "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
+    { [](CrashSnapshot& s) { ChainedWithBar(s); s.dwEip = 0x11000050; },
+      "Likely culprit:   plugins\\bar.dll (plugin): the fault is in its code\r\n"
+      "                  it hooks the script site, which runs at every script command\r\n"
+      "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "                  (the return address 0x00469FB7 lies in the game's CRunningScript::Process+0xB7, the routine that runs a thread's commands)\r\n"
+      "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
+    { [](CrashSnapshot& s) { ChainedWithBar(s); s.dwEip = 0x10000100; },
+      "Likely culprit:   scripts\\foo.asi (plugin): the fault is in its code\r\n"
+      "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "                  (the return address 0x00469FB7 lies in the game's CRunningScript::Process+0xB7, the routine that runs a thread's commands)\r\n"
+      "Advice:           update or remove scripts\\foo.asi first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { s.dwEip = 0x00571B73; },
       "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
       "                  the fault is inside the game's CEntity::RegisterReference+0x3\r\n"
@@ -168,7 +190,7 @@ const CulpritTextCase g_textCases[] = {
       "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
       "                  (the return address 0x00469F87 lies in the game's CRunningScript::Process+0x87, the routine that runs a thread's commands)\r\n"
       "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
-    { [](CrashSnapshot& s) { LastCommand(s); s.host.site.state = SiteState::OTHER; s.dwEip = 0x00469F10; },
+    { [](CrashSnapshot& s) { LastCommand(s); s.host.build = GameBuild::STEAM; s.dwEip = 0x00469F10; },
       "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
       "Advice:           remove the mods and scripts added last, one at a time\r\n" },
 };

@@ -1,4 +1,4 @@
-// The extended section: the site's bytes, the separator after the report, and the section's text,
+// The extended section: the separator after the report, and the section's text,
 // written out whole where it matters.
 #include <gtest/gtest.h>
 
@@ -13,25 +13,6 @@
 #include "TestSnapshots.h"
 
 namespace {
-
-TEST(SiteRecordOf, TheHostsOwnBytesAreTheExpectedBuild)
-{
-    const SiteRecord site = SiteRecordOf(ORIGINAL_SITE_BYTES);
-    EXPECT_EQ(site.state, SiteState::ORIGINAL);
-    EXPECT_EQ(memcmp(site.abBytes, ORIGINAL_SITE_BYTES, SITE_BYTE_COUNT), 0);
-}
-
-TEST(SiteRecordOf, AnyOtherByteIsAnotherBuild)
-{
-    for (size_t i = 0; i < SITE_BYTE_COUNT; ++i) {
-        uint8_t abBytes[SITE_BYTE_COUNT];
-        memcpy(abBytes, ORIGINAL_SITE_BYTES, SITE_BYTE_COUNT);
-        abBytes[i] ^= 0x01;
-        const SiteRecord site = SiteRecordOf(abBytes);
-        EXPECT_EQ(site.state, SiteState::OTHER) << "byte " << i;
-        EXPECT_EQ(memcmp(site.abBytes, abBytes, SITE_BYTE_COUNT), 0) << "byte " << i;
-    }
-}
 
 TEST(SectionSeparator, OneEmptyLineAfterTheReportsLastLine)
 {
@@ -61,7 +42,9 @@ std::unique_ptr<CrashSnapshot> TypicalSnapshot()
     snap.host.bHaveVersion = true;
     const uint16_t awVersion[4] = { 1, 0, 0, 1 };
     memcpy(snap.host.awVersion, awVersion, sizeof awVersion);
-    snap.host.site = SiteRecordOf(ORIGINAL_SITE_BYTES);
+    snap.host.words = { true, 0x00851234, true, BUILD_VALUE_V10_US, true, 0 };
+    snap.host.build = snap.host.site.watch.loadBuild = GameBuild::V10_US;
+    PutOwnSite(snap);
 
     snap.bHaveModules = true;
     snap.nModules = 3;
@@ -195,7 +178,8 @@ TEST(ComposeExtendedSection, TypicalCrashInAPlugin)
         "  Image size:     0x01176000\r\n"
         "  Time stamp:     0x427C6F6B (2005-05-07 07:34:03 UTC)\r\n"
         "  File version:   1.0.0.1\r\n"
-        "  Script site:    66 FF 05 F4 47 A4 00, the original bytes: the expected build\r\n"
+        "  Game build:     v1.0 US (0x008339CA at 0x008A4004), the build scmcrash is made for\r\n"
+        "  Script site:    B8 00 10 80 62 FF D0, scmcrash's hook\r\n"
         "\r\n"
         "Script engine (offsets in hex and in decimal, as the script editor shows them; main.scm+: from the file's start; "
         "mission+: from the mission's start, jumps negated; script.img 'name'+: from its start)\r\n"
@@ -274,7 +258,7 @@ TEST(ComposeExtendedSection, EveryLineEndsInCrLf)
 {
     std::unique_ptr<CrashSnapshot> pSnap = TypicalSnapshot();
     ExpectCrLfLines(Compose(*pSnap));
-    pSnap->host.site.state = SiteState::OTHER;
+    pSnap->host.site.state = SiteState::UNKNOWN;
     pSnap->nStackWords = 5;
     ExpectCrLfLines(Compose(*pSnap));
 }
@@ -297,7 +281,7 @@ const TextCase g_textCases[] = {
       [](CrashSnapshot& s) { s.dwEip = 0x00571B73; },
       { "Fault address:    0x00571B73, gta_sa.exe+0x171B73 CEntity::RegisterReference+0x3" }, {} },
     { "fault in the host of another build: no name from the table",
-      [](CrashSnapshot& s) { s.dwEip = 0x00571B73; s.host.site.state = SiteState::OTHER; },
+      [](CrashSnapshot& s) { s.dwEip = 0x00571B73; s.host.build = GameBuild::STEAM; },
       { "Fault address:    0x00571B73, gta_sa.exe+0x171B73" }, { "CEntity::" } },
     { "no module list",
       [](CrashSnapshot& s) { s.bHaveModules = false; s.nModules = 0; s.nFrames = 0; },
@@ -325,18 +309,44 @@ const TextCase g_textCases[] = {
     { "long uptime",
       [](CrashSnapshot& s) { s.qwUptimeMs = 100ull * 3600 * 1000 + 999; },
       { "Process uptime:   100:00:00.999 (h:mm:ss)" }, {} },
-    { "another build",
+    { "another build's bytes at the site, found so at load",
       [](CrashSnapshot& s) {
-          const uint8_t abOther[SITE_BYTE_COUNT] = { 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0xC3 };
-          s.host.site = SiteRecordOf(abOther);
+          const uint8_t abOther[SITE_BYTE_COUNT] = { 0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x08, 0x90 };
+          s.host.site.watch.loadState = s.host.site.watch.keptState = SiteState::UNKNOWN;
+          s.host.site.watch.bHeld = false;
+          s.host.words.dwV10 = BUILD_VALUE_V10_EU;
+          s.host.build = GameBuild::V10_EU;
+          PutSite(s, abOther);
       },
-      { "  Script site:    90 90 90 90 90 90 C3, not the original bytes: another build",
-        "                  (the known crash sites and the opcode record may not apply)" },
-      { "expected build" } },
-    { "site not writable at start-up",
+      { "  Game build:     v1.0 EU (0x00833A0A at 0x008A4004); scmcrash is made for v1.0 US: the script part is left out",
+        "  Script site:    55 8B EC 83 EC 08 90, unknown bytes (another build, or a hook of a form scmcrash does not know): left alone",
+        "                  found so at load: nothing written, no command recorded",
+        "Script engine: skipped: not the game's build whose script-engine addresses scmcrash knows (see Game build)" },
+      { "Script engine (", "call or jump", "has not run" } },
+    { "site not code of the executable",
       [](CrashSnapshot& s) { s.host.site = {}; },
-      { "  Script site:    not patched: not code of the executable, or not writable at start-up; not the expected build" },
-      { ": the expected build", "another build" } },
+      { "  Script site:    not code of the executable at load, or unreadable: left untouched" }, { "unknown bytes" } },
+    { "v1.01 EU, told by its own word first",
+      [](CrashSnapshot& s) { s.host.build = GameBuild::V101_EU; },
+      { "  Game build:     v1.01 EU (0x008523A0 at 0x008A6168); scmcrash is made for v1.0 US: the script part is left out" },
+      { "Script engine (" } },
+    { "Steam",
+      [](CrashSnapshot& s) { s.host.build = GameBuild::STEAM; },
+      { "  Game build:     Steam (0x008A5B0C at 0x00913000); scmcrash is made for v1.0 US: the script part is left out" },
+      {} },
+    { "no build's word",
+      [](CrashSnapshot& s) { s.host.words.dwV10 = 0x12345678; s.host.build = GameBuild::UNKNOWN; },
+      { "  Game build:     not known: 0x12345678 at 0x008A4004, no build's word; scmcrash is made for v1.0 US" },
+      { "Script engine (" } },
+    { "the word named another build at load than at the crash",
+      [](CrashSnapshot& s) { s.host.site.watch.loadBuild = GameBuild::V10_EU; },
+      { "  Game build:     v1.0 US (0x008339CA at 0x008A4004), the build scmcrash is made for",
+        "                  at load the word named v1.0 EU" },
+      {} },
+    { "no word readable",
+      [](CrashSnapshot& s) { s.host.words = {}; s.host.build = GameBuild::NOT_READ; },
+      { "  Game build:     not known: the words that tell the builds apart could not be read" },
+      { "Script engine (" } },
     { "no version resource",
       [](CrashSnapshot& s) { s.host.bHaveVersion = false; },
       { "  File version:   none in the executable" }, {} },

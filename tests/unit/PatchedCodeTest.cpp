@@ -122,6 +122,32 @@ TEST(HookingModule, OnlyAModsModuleAndNeverScmcrashsOwnSitePatch)
     EXPECT_EQ(HookingModule(snap, DifferingCheck(dwSiteWindow, Target(0x62800100))), nullptr);
 }
 
+// Another module's call at the site, aimed at scmcrash's chained entry: the module is the one that
+// hooked the code, though its call now leads into scmcrash.
+TEST(HookingModule, TheChainedModuleAtTheSite)
+{
+    std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
+    pSnap->host.site.watch.dwChained = 0x11000040;
+    const uint8_t abChained[SITE_BYTE_COUNT] = { 0x8B, 0xCE, 0xE8, 0x49, 0x71, 0x39, 0x62 };
+    PutSite(*pSnap, abChained);
+    const uint32_t dwSiteWindow = SCRIPT_COMMAND_SITE - 4;
+    const JumpFound toEntry = { JumpKind::CALL_REL, SCRIPT_COMMAND_SITE + 2, 0, true, 0x62801100 };
+    EXPECT_EQ(HookingModule(*pSnap, DifferingCheck(dwSiteWindow, toEntry)), &pSnap->aModules[2]);
+    EXPECT_FALSE(IsOwnSitePatch(*pSnap, SCRIPT_COMMAND_SITE, SCRIPT_COMMAND_SITE + 6));
+
+    PatchedCode& patched = pSnap->detail.patched;
+    patched.exeFile = ExeFile::COMPARED;
+    patched.nChecks = 1;
+    patched.aChecks[0] = DifferingCheck(dwSiteWindow, toEntry);
+    patched.aChecks[0].dwAddress = SCRIPT_COMMAND_SITE + 7;
+    EXPECT_EQ(ComposePart(ComposePatchedCode, *pSnap),
+              "\r\n"
+              "Patched host code (against the executable's file)\r\n"
+              "  0x00469FB7  frame: patched, CRunningScript::Process+0xB7\r\n"
+              "    0x00469FB0 to 0x00469FB4 differ from the file\r\n"
+              "    the script site: plugins\\bar.dll's hook, which scmcrash chains with (see Host build)\r\n");
+}
+
 TEST(IsOwnSitePatch, TheSevenBytesOnceScmcrashPatchedThem)
 {
     std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
@@ -130,6 +156,8 @@ TEST(IsOwnSitePatch, TheSevenBytesOnceScmcrashPatchedThem)
     EXPECT_FALSE(IsOwnSitePatch(*pSnap, SCRIPT_COMMAND_SITE - 1, SCRIPT_COMMAND_SITE + 6));
     EXPECT_FALSE(IsOwnSitePatch(*pSnap, SCRIPT_COMMAND_SITE, SCRIPT_COMMAND_SITE + 7));
     pSnap->host.site.state = SiteState::NOT_READ;
+    EXPECT_FALSE(IsOwnSitePatch(*pSnap, SCRIPT_COMMAND_SITE, SCRIPT_COMMAND_SITE + 6));
+    pSnap->host.site.state = SiteState::FOREIGN;
     EXPECT_FALSE(IsOwnSitePatch(*pSnap, SCRIPT_COMMAND_SITE, SCRIPT_COMMAND_SITE + 6));
 }
 

@@ -104,11 +104,11 @@ std::unique_ptr<ScriptSnapshot> TypicalScript()
 }
 
 // The part's lines as the section's sink holds them, each without its CR LF.
-std::vector<std::string> PartLines(const ScriptSnapshot& script, SiteState site = SiteState::ORIGINAL)
+std::vector<std::string> PartLines(const ScriptSnapshot& script, GameBuild build = GameBuild::V10_US)
 {
     std::unique_ptr<char[]> pszBuf(new char[EXTENDED_SECTION_SIZE]);
     TextSink sink = EmptySink(pszBuf.get(), EXTENDED_SECTION_SIZE);
-    ComposeScriptSection(sink, script, site);
+    ComposeScriptSection(sink, script, build);
     EXPECT_FALSE(sink.bCut);
     std::vector<std::string> vstrLines;
     for (const char* psz = pszBuf.get(); *psz != '\0'; psz = strstr(psz, "\r\n") + 2)
@@ -420,13 +420,13 @@ TEST(ComposeScriptSection, Variations)
     }
 }
 
-TEST(ComposeScriptSection, SkippedWithItsReasonForAnyOtherSite)
+TEST(ComposeScriptSection, SkippedWithItsReasonForAnyOtherBuild)
 {
     const std::unique_ptr<ScriptSnapshot> pScript = TypicalScript();
-    EXPECT_EQ(PartLines(*pScript, SiteState::OTHER),
-              (std::vector<std::string>{ "", "Script engine: skipped: the script site's bytes are another build's, where the script engine's addresses may mean something else" }));
-    EXPECT_EQ(PartLines(*pScript, SiteState::NOT_READ),
-              (std::vector<std::string>{ "", "Script engine: skipped: the script site was not patched, so the host may not be the expected build and no command was recorded" }));
+    for (GameBuild build : { GameBuild::NOT_READ, GameBuild::V10_EU, GameBuild::V101_EU, GameBuild::STEAM, GameBuild::UNKNOWN })
+        EXPECT_EQ(PartLines(*pScript, build),
+                  (std::vector<std::string>{ "", "Script engine: skipped: not the game's build whose script-engine addresses scmcrash knows (see Game build)" }))
+            << static_cast<int>(build);
 }
 
 // The AND/OR state at the ends of an AND's and an OR's ranges and just outside them.
@@ -457,12 +457,13 @@ TEST(ComposeScriptSection, TheAndOrStateByItsRanges)
 TEST(ComposeScriptSection, StandsBetweenTheHostBuildAndTheCallStack)
 {
     std::unique_ptr<CrashSnapshot> pSnap(new CrashSnapshot());
-    pSnap->host.site = SiteRecordOf(ORIGINAL_SITE_BYTES);
+    pSnap->host.build = pSnap->host.site.watch.loadBuild = GameBuild::V10_US;
+    PutSite(*pSnap, ORIGINAL_SITE_BYTES);
     pSnap->script = *TypicalScript();
     std::unique_ptr<char[]> pszBuf(new char[EXTENDED_SECTION_SIZE]);
     ComposeExtendedSection(pszBuf.get(), EXTENDED_SECTION_SIZE, *pSnap);
     const std::string strText = pszBuf.get();
-    const size_t nSite = strText.find("  Script site:    66 FF 05 F4 47 A4 00, the original bytes: the expected build\r\n\r\nScript engine (");
+    const size_t nSite = strText.find("  Script site:    66 FF 05 F4 47 A4 00, the original bytes: no hook, not writable at load: no command recorded\r\n\r\nScript engine (");
     const size_t nLast = strText.find("  0x00A8B430  'main'        0x00A7A69E   main.scm         0             main.scm+0x30D3E (199998)\r\n\r\nCall stack (");
     EXPECT_NE(nSite, std::string::npos) << strText;
     EXPECT_LT(nSite, nLast) << strText;
@@ -474,7 +475,8 @@ TEST(ComposeScriptSection, StandsBetweenTheHostBuildAndTheCallStack)
 TEST(ComposeScriptSection, TheLongestPartLeavesRoomForTheRestOfTheSection)
 {
     std::unique_ptr<CrashSnapshot> pSnap(new CrashSnapshot());
-    pSnap->host.site = SiteRecordOf(ORIGINAL_SITE_BYTES);
+    pSnap->host.build = pSnap->host.site.watch.loadBuild = GameBuild::V10_US;
+    PutSite(*pSnap, ORIGINAL_SITE_BYTES);
     pSnap->script = *TypicalScript();
     ActiveList& list = pSnap->script.active;
     list.end = ActiveListEnd::LINK_LIMIT;

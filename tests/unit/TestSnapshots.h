@@ -9,7 +9,30 @@
 
 #include "core/ExtendedSection.h"
 #include "core/SectionText.h"
+#include "core/SiteText.h"
 #include "core/Snapshot.h"
+
+// scmcrash's entries, inside the scmcrash.asi of PartSnapshot.
+constexpr OwnEntries TEST_OWN_ENTRIES = { 0x62801000, 0x62801100, 0x62801110 };
+
+// The site as read at the crash: the seven bytes, judged against the snapshot's module list.
+inline void PutSite(CrashSnapshot& snap, const uint8_t* pbBytes)
+{
+    snap.host.site.bRead = true;
+    memcpy(snap.host.site.abBytes, pbBytes, SITE_BYTE_COUNT);
+    JudgeCrashSite(snap);
+}
+
+// scmcrash's own hook at the site, written at load over the game's bytes.
+inline void PutOwnSite(CrashSnapshot& snap)
+{
+    snap.host.site.watch.own = TEST_OWN_ENTRIES;
+    snap.host.site.watch.loadState = SiteState::ORIGINAL;
+    snap.host.site.watch.bHeld = true;
+    uint8_t abOwn[SITE_BYTE_COUNT];
+    OwnSiteBytes(TEST_OWN_ENTRIES.dwHook, abOwn);
+    PutSite(snap, abOwn);
+}
 
 inline ModuleEntry Module(uint32_t dwBase, uint32_t dwSize, const char* szName)
 {
@@ -39,9 +62,10 @@ inline std::unique_ptr<CrashSnapshot> PartSnapshot()
     memcpy(snap.aModules, modules, sizeof modules);
     snap.host.bHaveExe = true;
     strcpy(snap.host.szExeName, "gta_sa.exe");
-    snap.host.site.state = SiteState::ORIGINAL;
     snap.detail.dwImageBase = 0x00400000;
     strcpy(snap.detail.szWindowsFolder, "C:\\Windows");
+    snap.host.build = snap.host.site.watch.loadBuild = GameBuild::V10_US;
+    PutOwnSite(snap);
     return pSnap;
 }
 

@@ -225,29 +225,13 @@ void SurviveTwoAtOnce()
                               0x00EFFF00, 0x00EFFEF0, EFLAGS_PLAIN });
 }
 
-// The registers that the report of the raise must show, as the platform hands them to every
-// handler: raised-context.txt, "EIP EAX EBX ECX EDX ESI EDI EBP ESP" in hex.
-LONG CALLBACK NoteRaisedContext(EXCEPTION_POINTERS* pExceptionInfo)
-{
-    if (pExceptionInfo->ExceptionRecord->ExceptionCode != MSVC_EXCEPTION)
-        return EXCEPTION_CONTINUE_SEARCH;
-    const CONTEXT& c = *pExceptionInfo->ContextRecord;
-    FILE* pFile = fopen("raised-context.txt", "w");
-    if (pFile != nullptr) {
-        fprintf(pFile, "%08lX %08lX %08lX %08lX %08lX %08lX %08lX %08lX %08lX\n", c.Eip, c.Eax, c.Ebx, c.Ecx, c.Edx,
-                c.Esi, c.Edi, c.Ebp, c.Esp);
-        fclose(pFile);
-    }
-    return EXCEPTION_CONTINUE_SEARCH;
-}
-
 // What MSVC's throw raises: the magic number, the thrown object and its type's throw information.
 void SurviveMsvcThrow()
 {
     static int nThrown = 42;
     static const uint32_t THROW_INFO[4] = {};
     StartCommand("throw\0\0\0");
-    AddVectoredExceptionHandler(1, NoteRaisedContext);
+    NoteRaisedContext(MSVC_EXCEPTION);
     const ULONG_PTR arguments[3] = { MSVC_MAGIC, reinterpret_cast<ULONG_PTR>(&nThrown),
                                      reinterpret_cast<ULONG_PTR>(THROW_INFO) };
     RaiseException(MSVC_EXCEPTION, EXCEPTION_NONCONTINUABLE, 3, arguments);

@@ -59,13 +59,17 @@ void ExtendedPrivateMemory()
                               0x00000006, 0x00EFFF00, 0x00EFFE00, EFLAGS_PLAIN });
 }
 
-// Another build of the game: other bytes at the script-command site before the plugin loads.
+// Another build of the game, Steam's: its word, and the middle of one of its functions at the
+// script-command site, which must stay as it was.
 void ExtendedOtherBuild()
 {
     static const uint8_t OTHER_BUILD_BYTES[7] = { 0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x08, 0x90 };
     WriteCode(SCRIPT_COMMAND_SITE, OTHER_BUILD_BYTES, sizeof OTHER_BUILD_BYTES);
+    WriteImageWord(BUILD_WORD, 0);
+    WriteImageWord(STEAM_BUILD_WORD, STEAM_BUILD_VALUE);
     LoadPlugin();
-    CheckPatch();
+    Sleep(1200);   // the plugin's checks of the site, twice a second, must leave it alone too
+    CheckSiteHolds(OTHER_BUILD_BYTES, "another build's bytes");
     PrepareDumpChecks();
     CrashUnknown();
 }

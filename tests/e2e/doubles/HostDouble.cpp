@@ -20,6 +20,7 @@
 #include "DumpCases.h"
 #include "HostCases.h"
 #include "HostSupport.h"
+#include "SiteCases.h"
 
 namespace {
 
@@ -79,6 +80,10 @@ const DoubleCase g_cases[] = {
     { "script.corrupt", ScriptCorrupt },
     { "script.streamed", ScriptStreamed },
     { "script.demo", ScriptDemo },
+    { "site.mod_before", SiteModBefore },
+    { "site.mod_after", SiteModAfter },
+    { "site.unknown_form", SiteUnknownForm },
+    { "site.stress", SiteStress },
     { "demo", ScriptDemo },   // scripts/demo.sh: the steps of script.demo, which the driver checks
 };
 

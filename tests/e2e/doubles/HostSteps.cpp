@@ -68,7 +68,29 @@ bool VisitPluginImports(Visit visit)
     return false;
 }
 
+DWORD g_dwCodeToNote;
+
+LONG CALLBACK NoteContextOfCode(EXCEPTION_POINTERS* pExceptionInfo)
+{
+    if (pExceptionInfo->ExceptionRecord->ExceptionCode != g_dwCodeToNote)
+        return EXCEPTION_CONTINUE_SEARCH;
+    const CONTEXT& c = *pExceptionInfo->ContextRecord;
+    FILE* pFile = fopen("raised-context.txt", "w");
+    if (pFile != nullptr) {
+        fprintf(pFile, "%08lX %08lX %08lX %08lX %08lX %08lX %08lX %08lX %08lX\n", c.Eip, c.Eax, c.Ebx, c.Ecx, c.Edx,
+                c.Esi, c.Edi, c.Ebp, c.Esp);
+        fclose(pFile);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 } // namespace
+
+void NoteRaisedContext(DWORD dwCode)
+{
+    g_dwCodeToNote = dwCode;
+    AddVectoredExceptionHandler(1, NoteContextOfCode);
+}
 
 void LoadPlugin()
 {
@@ -190,6 +212,12 @@ void CheckPatch()
           "protection 0x" + Hex(dwHookProtection));
     Check(memcmp(&At<uint8_t>(SCRIPT_COMMAND_SITE + 7), "\x89\x25", 2) == 0, "the game's code after the site is untouched",
           BytesAt(SCRIPT_COMMAND_SITE + 7, 2));
+}
+
+void CheckSiteHolds(const uint8_t* pbBytes, const char* szWhat)
+{
+    Check(memcmp(&At<uint8_t>(SCRIPT_COMMAND_SITE), pbBytes, 7) == 0, std::string("site holds ") + szWhat + ", unchanged",
+          BytesAt(SCRIPT_COMMAND_SITE, 7));
 }
 
 void CheckSiteProtection(DWORD dwExpected)

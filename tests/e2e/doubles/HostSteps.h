@@ -54,6 +54,8 @@ enum class Fault {
 [[noreturn]] void CrashAtCamera();
 
 void CheckPatch();
+// The seven bytes at the site are pbBytes, byte for byte.
+void CheckSiteHolds(const uint8_t* pbBytes, const char* szWhat);
 void CheckSiteProtection(DWORD dwExpected);
 void SetSiteProtection(DWORD dwProtection);
 
@@ -77,6 +79,9 @@ bool ReplacePluginImport(const char* szDll, const char* szFunction, const void* 
 // Nothing of the plugin takes memory from a heap through its imports: its crash path has to work
 // when the heap is broken or locked.
 void CheckNoHeapImports();
+// The registers that the report of an exception with dwCode must show, as the platform hands them
+// to every handler: raised-context.txt, "EIP EAX EBX ECX EDX ESI EDI EBP ESP" in hex.
+void NoteRaisedContext(DWORD dwCode);
 // Reading a parameter slot faults from now on.
 void LockSlots();
 

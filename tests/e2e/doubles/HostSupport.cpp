@@ -74,6 +74,16 @@ void PrepareHostMemory()
     if (!VirtualProtect(&At<uint8_t>(CRASH_STACK.dwBottom), CRASH_STACK.dwTop - CRASH_STACK.dwBottom, PAGE_READWRITE, &dwOld))
         SetupFailed("make the crash stack writable");
     WriteScriptCommandRoutine();
+    WriteImageWord(BUILD_WORD, BUILD_VALUE_V10_US);
+}
+
+void WriteImageWord(uint32_t dwAddress, uint32_t dwValue)
+{
+    DWORD dwOld;
+    if (!VirtualProtect(&At<uint8_t>(dwAddress), 4, PAGE_READWRITE, &dwOld))
+        SetupFailed("make a word of the game's image writable");
+    At<uint32_t>(dwAddress) = dwValue;
+    VirtualProtect(&At<uint8_t>(dwAddress), 4, dwOld, &dwOld);
 }
 
 const IMAGE_NT_HEADERS32& NtHeaders(const void* pImage)

@@ -19,6 +19,11 @@ constexpr uint32_t SCRIPT_CODE         = 0x00A49960;   // the threads' instructi
 constexpr uint32_t THREAD_INTRO        = 0x00A8B5F0;   // record 2 of the thread array (records of 0xE0 bytes)
 constexpr uint32_t THREAD_OTHER        = 0x00A8B6D0;   // record 3
 constexpr uint32_t MODEL_INFO_400      = 0x00A9B708;   // entry 400 of the model-information table
+// The word of the executable that tells the builds apart, and the values of two builds there.
+constexpr uint32_t BUILD_WORD          = 0x008A4004;
+constexpr uint32_t BUILD_VALUE_V10_US  = 0x008339CA;
+constexpr uint32_t STEAM_BUILD_WORD    = 0x00913000;
+constexpr uint32_t STEAM_BUILD_VALUE   = 0x008A5B0C;
 
 // Pages of game data that the double writes: parameter slots, counter, script code, threads.
 constexpr uint32_t HOST_DATA_BEGIN = 0x00A43000;
@@ -50,8 +55,12 @@ std::string BytesAt(uint32_t dwAddress, size_t nCount);
 // Code at a game address: writable for the write, then executable and read-only as code is.
 void WriteCode(uint32_t dwAddress, const void* pBytes, size_t nSize, DWORD dwProtection = SITE_PROTECTION);
 
-// The game's data pages and crash stack made writable, and its routine put at the site.
+// The game's data pages and crash stack made writable, its routine put at the site, and the
+// word of v1.0 US where the builds are told apart.
 void PrepareHostMemory();
+
+// A 32-bit word of the game's image, written as the build's executable holds it.
+void WriteImageWord(uint32_t dwAddress, uint32_t dwValue);
 
 const IMAGE_NT_HEADERS32& NtHeaders(const void* pImage);
 bool InPlugin(uint32_t dwAddress);

@@ -41,6 +41,16 @@ _RunAtSite:
     pop     ebp
     ret
 
+# RunAtSiteQuietly(dwSite, dwThread), cdecl: only ESI is the caller's to keep.
+    .globl  _RunAtSiteQuietly
+_RunAtSiteQuietly:
+    push    esi
+    mov     eax, [esp + 8]
+    mov     esi, [esp + 12]
+    call    eax
+    pop     esi
+    ret
+
 # JumpWithRegisters(pRegs), cdecl: every register from *pRegs, with no global, so that two threads
 # may crash at once. EIP, EAX and the flags go onto the new stack just below its ESP, the only
 # registers left once the others are loaded; they come off it last, and the ret leaves ESP as chosen.

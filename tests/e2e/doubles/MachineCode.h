@@ -39,6 +39,10 @@ extern CommandProbe g_probe;
 // Calls dwSite with ESI = dwThread and EBX, EDI, EBP from g_probe; fills the rest of g_probe.
 void RunAtSite(uint32_t dwSite, uint32_t dwThread);
 
+// Calls dwSite with ESI = dwThread and nothing else set or checked: for threads that run commands
+// beside the one that checks them. Relies on the site's contract for EBX, EDI and EBP.
+void RunAtSiteQuietly(uint32_t dwSite, uint32_t dwThread);
+
 // Game code with bytes of its own in the executable's file, for the cases that patch it: the first
 // bytes of each are what a mod overwrites. HostPatchedFault, right after HostPatchedCode's six
 // bytes, faults as it stands in the file (mov byte ptr [0], 0).

@@ -9,6 +9,7 @@
 #include "DumpRows.h"
 #include "ReportTexts.h"
 #include "ScriptRows.h"
+#include "SiteRows.h"
 
 namespace {
 
@@ -361,7 +362,7 @@ const Case CASES[] = {
 
     { .szName = "extended.other_build",
       .szOutput = "PASS plugin loaded\n"
-                  PATCH_CHECKS,
+                  "PASS site holds another build's bytes, unchanged\n",
       .szReport = UNKNOWN_CRASH_HEAD
                   "Last Opcode: 0000 in thread '' (0x0)\r\n" },
 
@@ -487,7 +488,7 @@ std::span<const Case> AllCases()
     // This table's rows, then those of the topics that keep theirs in files of their own.
     static const std::vector<Case> all = [] {
         std::vector<Case> rows(std::begin(CASES), std::end(CASES));
-        for (std::span<const Case> topic : { ScriptRows(), DumpRows(), CrashPathRows(), ChangingMemoryRows() })
+        for (std::span<const Case> topic : { ScriptRows(), SiteRows(), DumpRows(), CrashPathRows(), ChangingMemoryRows() })
             rows.insert(rows.end(), topic.begin(), topic.end());
         return rows;
     }();

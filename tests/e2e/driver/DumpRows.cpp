@@ -9,8 +9,10 @@ namespace {
 
 constexpr uint32_t CALL_RETURN = 0x00490005;   // after the host double's call at 0x00490000
 constexpr uint32_t FRAMES_KEPT = 32;
-constexpr const char* SITE_NOT_PATCHED =
-    "  Script site:    not patched: not code of the executable, or not writable at start-up; not the expected build";
+constexpr const char* SITE_NOT_WRITABLE =
+    "  Script site:    66 FF 05 F4 47 A4 00, the original bytes: no hook, not writable at load: no command recorded";
+constexpr const char* SITE_NOT_IN_EXECUTABLE =
+    "  Script site:    not code of the executable at load, or unreadable: left untouched";
 
 #define UNKNOWN_CRASH_NO_COMMAND UNKNOWN_CRASH_HEAD "Last Opcode: 0000 in thread '' (0x0)\r\n"
 #define CRASH_DLL_COPY_OUTPUT(longer) \
@@ -121,7 +123,7 @@ std::vector<ExtendedChecks::Expectation> DumpRowExpectations(const PeFacts& host
           false },
         { "zone.offset_sign", {},
           { "Crash time:       [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\+05:30" }, false },
-        { "startup.protect_refused", { SITE_NOT_PATCHED }, {}, false },
-        { "startup.site_in_other_module", { SITE_NOT_PATCHED }, {}, false },
+        { "startup.protect_refused", { SITE_NOT_WRITABLE }, {}, false },
+        { "startup.site_in_other_module", { SITE_NOT_IN_EXECUTABLE }, {}, false },
     };
 }

@@ -13,6 +13,7 @@
 
 #include "BinaryFiles.h"
 #include "DumpRows.h"
+#include "SiteRows.h"
 #include "MemoryCheck.h"
 #include "ScriptRows.h"
 #include "Text.h"
@@ -258,18 +259,22 @@ bool ExtendedChecks::Load(const std::string& sHostDouble, const std::string& sCr
             Format("  Image size:     0x%08X", host.dwImageSize),
             Format("  Time stamp:     0x%08X (%s UTC)", host.dwTimeStamp, UtcTime(host.dwTimeStamp).c_str()),
             "  File version:   1.0.0.1",
-            "  Script site:    66 FF 05 F4 47 A4 00, the original bytes: the expected build",
             Format("  0x%08X  0x%08X  host    scmcrash_host_double.exe", host.dwImageBase, host.dwImageSize) },
-          {}, false },
+          { "  Game build:     v1.0 US \\(0x008339CA at 0x008A4004\\), the build scmcrash is made for",
+            "  Script site:    B8 [0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{2} FF D0, scmcrash's hook" },
+          false },
         { "extended.other_build",
-          { "  Script site:    55 8B EC 83 EC 08 90, not the original bytes: another build",
-            "Script engine: skipped: the script site's bytes are another build's, where the script engine's addresses may mean something else" },
+          { "  Game build:     Steam (0x008A5B0C at 0x00913000); scmcrash is made for v1.0 US: the script part is left out",
+            "  Script site:    55 8B EC 83 EC 08 90, unknown bytes (another build, or a hook of a form scmcrash does not know): left alone",
+            "                  found so at load: nothing written, no command recorded",
+            "Script engine: skipped: not the game's build whose script-engine addresses scmcrash knows (see Game build)" },
           {}, false },
         { "mend.no_host_memory",
           { "  Executable:     scmcrash_no_host_double.exe",
             "  File version:   none in the executable",
-            "  Script site:    not patched: not code of the executable, or not writable at start-up; not the expected build",
-            "Script engine: skipped: the script site was not patched, so the host may not be the expected build and no command was recorded" },
+            "  Game build:     not known: the words that tell the builds apart could not be read",
+            "  Script site:    not code of the executable at load, or unreadable: left untouched",
+            "Script engine: skipped: not the game's build whose script-engine addresses scmcrash knows (see Game build)" },
           {}, false },
         { "mend.site_in_private_memory",
           { "  Executable:     scmcrash_private_site_double.exe",
@@ -291,6 +296,8 @@ bool ExtendedChecks::Load(const std::string& sHostDouble, const std::string& sCr
           false },
     };
     for (const Expectation& expected : DumpRowExpectations(host, dll))
+        m_expectations.push_back(expected);
+    for (const Expectation& expected : SiteRowExpectations())
         m_expectations.push_back(expected);
     for (Expectation& expected : DetailExpectations(detail, dll.dwImageBase))
         m_expectations.push_back(expected);

@@ -1,0 +1,137 @@
+#include "SiteRows.h"
+
+#include "ReportTexts.h"
+
+namespace {
+
+// The mod (ModDll.cpp) and the plugin load where the loader puts them: their addresses are patterns.
+#define BYTE_PATTERN "[0-9A-F]{2}"
+#define FOUR_BYTES BYTE_PATTERN " " BYTE_PATTERN " " BYTE_PATTERN " " BYTE_PATTERN
+#define IN_MOD "0x[0-9A-F]{8}, scmcrash_mod_dll\\.dll\\+0x[0-9A-F]+"
+
+// The commands of 'intro' after the runner stopped (SiteCases.cpp), the fourth faulting in the mod.
+#define COMMANDS_THROUGH_MOD                                                                                     \
+    "PASS site holds the mod's mov ecx, esi; call, aimed into the plugin\n"                                      \
+    COMMAND("0101", "0x00A8B5F0", "0000", "0001")                                                                \
+    COMMAND("0102", "0x00A8B5F0", "0001", "0002")                                                                \
+    COMMAND("0103", "0x00A8B5F0", "0002", "0003")                                                                \
+    "PASS the mod's function ran for each of them with the thread's record\n"
+
+#define RUNNER_CHECKS(calls)                                                                                     \
+    "PASS a second thread's commands advanced the counter once each\n"                                           \
+    "PASS the mod's function " calls "\n"                                                                        \
+    "PASS the mod's function got the thread's record in ECX and the site + 7 to return to\n"
+
+// The fault inside the mod's function, with the registers that the double saw raised.
+#define CRASH_IN_MOD_REPORT                                                                                      \
+    REPORT_OPENING                                                                                               \
+    "Error: Unknown\r\n"                                                                                         \
+    "\r\n"                                                                                                       \
+    "Assembly Info:\r\n"                                                                                         \
+    "\r\n"                                                                                                       \
+    "Exception At Address: {EIP}\r\n"                                                                            \
+    "Exception Code: 0xc0000005 (EXCEPTION_ACCESS_VIOLATION)\r\n"                                                \
+    "\r\n"                                                                                                       \
+    "Registers:\r\n"                                                                                             \
+    "{REGISTERS}"                                                                                                \
+    "\r\n"                                                                                                       \
+    "Last Opcode: 009A in thread 'intro' (0xA8B5F0)\r\n"                                                         \
+    "Opcode Param Dump\r\n"                                                                                      \
+    "4 105 2488.5 -1666.75 13.25"
+
+const Case ROWS[] = {
+    { .szName = "site.mod_before",
+      .szOutput = "PASS mod DLL loaded\n"
+                  "PASS site holds the mod's mov ecx, esi; call into the mod before the plugin loads\n"
+                  "PASS plugin loaded\n"
+                  RUNNER_CHECKS("ran once per command")
+                  COMMANDS_THROUGH_MOD,
+      .szReport = CRASH_IN_MOD_REPORT },
+
+    { .szName = "site.mod_after",
+      .szOutput = "PASS plugin loaded\n"
+                  "PASS mod DLL loaded\n"
+                  "PASS the plugin took the site back within a second, aimed into the plugin\n"
+                  RUNNER_CHECKS("ran for the commands after its hook")
+                  COMMANDS_THROUGH_MOD,
+      .szReport = CRASH_IN_MOD_REPORT },
+
+    { .szName = "site.unknown_form",
+      .szOutput = "PASS plugin loaded\n"
+                  COMMAND("0001", "0x00A8B5F0", "0000", "0001")
+                  "PASS mod DLL loaded\n"
+                  "PASS site holds the mod's mov edx, esi; call\n"
+                  "PASS site holds the mod's mov edx, esi; call, unchanged\n"
+                  COMMAND("0002", "0x00A8B5F0", "0001", "0002")
+                  "PASS the mod's function ran once, with the thread's record in EDX\n",
+      .szReport = UNKNOWN_CRASH_HEAD
+                  "Last Opcode: 0001 in thread 'before' (0xA8B5F0)\r\n" },
+
+    // Nothing faults: the double ends by itself.
+    { .szName = "site.stress",
+      .szOutput = "PASS plugin loaded\n"
+                  "PASS mod DLL loaded\n"
+                  "PASS the plugin took the site back within a second after each of 10 hooks\n"
+                  RUNNER_CHECKS("ran for the commands after its hook"),
+      .dwExitCode = 0 },
+};
+
+// What the section says of a crash inside the chained mod: the mod as the culprit with the command,
+// the build, the script part kept, and the history of the runner's commands and intro's.
+#define SCRIPT_ENGINE_HEADING                                                                                    \
+    "Script engine (offsets in hex and in decimal, as the script editor shows them; main.scm+: from the file's "  \
+    "start; mission+: from the mission's start, jumps negated; script.img 'name'+: from its start)"
+
+// The double loads no main.scm: the commands' code lies in no loaded code, at the script space's
+// start (intro's, SetThread's) and 0xE0 after it (the runner's).
+const std::vector<std::string> CRASH_IN_MOD_LINES = {
+    "Likely culprit:   scmcrash_mod_dll.dll (other): the fault is in its code",
+    "                  it hooks the script site, which runs at every script command",
+    "Script command:   the crash came while the game ran the last one: 009A of thread 'intro' at in no loaded code "
+    "(script space+0x0, 0)",
+    "                  (the return address 0x00469FB7 lies in the game's CRunningScript::Process+0xB7, the routine that "
+    "runs a thread's commands)",
+    "  Game build:     v1.0 US (0x008339CA at 0x008A4004), the build scmcrash is made for",
+    SCRIPT_ENGINE_HEADING,
+    "  0x00A8B6D0  'runner'      0x00A49A40   0001    in no loaded code (script space+0xE0, 224)",
+    "  0x00A8B5F0  'intro'       0x00A49960   0101    in no loaded code (script space+0x0, 0)",
+    "  0x00A8B5F0  'intro'       0x00A49960   0102    in no loaded code (script space+0x0, 0)",
+    "  0x00A8B5F0  'intro'       0x00A49960   0103    in no loaded code (script space+0x0, 0)",
+    "  0x00A8B5F0  'intro'       0x00A49960   009A    in no loaded code (script space+0x0, 0)",
+};
+
+const std::vector<std::string> CHAINED_RUN = {
+    "  Script site:    8B CE E8 " FOUR_BYTES ", scmcrash_mod_dll\\.dll's mov ecx and call, chained: scmcrash's hook "
+    "records the command, then goes on to it",
+    "                  chained with " IN_MOD,
+};
+
+} // namespace
+
+std::span<const Case> SiteRows()
+{
+    return ROWS;
+}
+
+std::vector<ExtendedChecks::Expectation> SiteRowExpectations()
+{
+    std::vector<std::string> beforeRun = CHAINED_RUN;
+    beforeRun.push_back("                  since load: the module hooked the site before scmcrash loaded");
+    std::vector<std::string> afterRun = CHAINED_RUN;
+    afterRun.push_back("                  since 0:00:0[0-9]\\.[0-9]{3} after the start \\(h:mm:ss\\): the module hooked "
+                       "the site then");
+    return {
+        { "site.mod_before", CRASH_IN_MOD_LINES, beforeRun, false },
+        { "site.mod_after", CRASH_IN_MOD_LINES, afterRun, false },
+        { "site.unknown_form",
+          { "  Game build:     v1.0 US (0x008339CA at 0x008A4004), the build scmcrash is made for",
+            SCRIPT_ENGINE_HEADING,
+            "  0x00A8B5F0  'after'       0x00A49960   0001    in no loaded code (script space+0x0, 0)" },
+          { "  Script site:    8B D6 E8 " FOUR_BYTES ", unknown bytes \\(another build, or a hook of a form scmcrash does "
+            "not know\\): left alone",
+            "                  call or jump to " IN_MOD,
+            "                  scmcrash's hook has not run since 0:00:0[0-9]\\.[0-9]{3} after the start \\(h:mm:ss\\):",
+            "                  the last command shown is the last one recorded before then" },
+          false },
+    };
+}
