@@ -10,7 +10,7 @@
 #include "core/ModuleKinds.h"
 #include "core/PatchedCode.h"
 #include "core/RegisterText.h"
-#include "core/ScriptSection.h"
+#include "core/ScriptPart.h"
 #include "core/SectionText.h"
 #include "core/SiteText.h"
 #include "core/TextFormat.h"
@@ -186,7 +186,7 @@ void ComposeExtendedSection(char* pszBuf, size_t nSize, const CrashSnapshot& sna
     ComposeHeading(sink, snap);
     ComposeException(sink, snap);
     ComposeHostBuild(sink, snap);
-    ComposeScriptSection(sink, snap.script, snap.host.build);
+    ComposeScriptPart(sink, snap.script, snap.host.build);
     ComposeCallStack(sink, snap);
     ComposePatchedCode(sink, snap);
     ComposeRegisters(sink, snap);

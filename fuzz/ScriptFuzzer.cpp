@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/ExtendedSection.h"
-#include "core/ScriptSection.h"
+#include "core/ScriptPart.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr size_t TABLES_SIZE = 1 + 4 + STREAMED_INPUT * sizeof(StreamedScript) +
 constexpr size_t TABLES_AT = 1 + 4 + 4 + sizeof(CommandHistory);
 constexpr size_t HEAD_SIZE = TABLES_AT + TABLES_SIZE;
 constexpr size_t RECORD_INPUT_SIZE = 4 + sizeof(ScriptThread);
-constexpr size_t LONGEST_LINE = 200;   // ScriptSection.h
+constexpr size_t LONGEST_LINE = 200;   // ScriptPart.h
 
 struct HostRecord {
     uint32_t     dwAddress;
@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     // The part's lines as the section's sink holds them; the largest part fits the section.
     std::unique_ptr<char[]> pszText(new char[EXTENDED_SECTION_SIZE]);
     TextSink sink = EmptySink(pszText.get(), EXTENDED_SECTION_SIZE);
-    ComposeScriptSection(sink, script, build);
+    ComposeScriptPart(sink, script, build);
     Require(!sink.bCut, "the part does not fit the section");
     std::vector<std::string> lines;
     for (const char* psz = pszText.get(); *psz != '\0'; psz = strstr(psz, "\r\n") + 2)

@@ -10,4 +10,4 @@
 // Writes the part, its first line empty, when the game's build is the expected one, whoever holds
 // the script site; for any other build, one line that says the part was skipped and why. No line
 // is longer than 200 characters.
-void ComposeScriptSection(TextSink& sink, const ScriptSnapshot& script, GameBuild build);
+void ComposeScriptPart(TextSink& sink, const ScriptSnapshot& script, GameBuild build);

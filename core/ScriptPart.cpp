@@ -1,4 +1,4 @@
-#include "core/ScriptSection.h"
+#include "core/ScriptPart.h"
 
 #include <cstring>
 
@@ -250,7 +250,7 @@ void ComposeActiveList(TextSink& sink, const ActiveList& list, const ScriptMemor
 
 } // namespace
 
-void ComposeScriptSection(TextSink& sink, const ScriptSnapshot& script, GameBuild build)
+void ComposeScriptPart(TextSink& sink, const ScriptSnapshot& script, GameBuild build)
 {
     EmptyLine(sink);
     if (build != GameBuild::V10_US) {

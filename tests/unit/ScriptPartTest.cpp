@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/ExtendedSection.h"
-#include "core/ScriptSection.h"
+#include "core/ScriptPart.h"
 #include "TestSnapshots.h"
 
 namespace {
@@ -108,7 +108,7 @@ std::vector<std::string> PartLines(const ScriptSnapshot& script, GameBuild build
 {
     std::unique_ptr<char[]> pszBuf(new char[EXTENDED_SECTION_SIZE]);
     TextSink sink = EmptySink(pszBuf.get(), EXTENDED_SECTION_SIZE);
-    ComposeScriptSection(sink, script, build);
+    ComposeScriptPart(sink, script, build);
     EXPECT_FALSE(sink.bCut);
     std::vector<std::string> vstrLines;
     for (const char* psz = pszBuf.get(); *psz != '\0'; psz = strstr(psz, "\r\n") + 2)
@@ -141,7 +141,7 @@ size_t LineIndex(const std::vector<std::string>& vstrLines, const std::string& s
     return vstrLines.size();
 }
 
-TEST(ComposeScriptSection, AWrappedHistoryOldestFirstEndingWithTheLastCommand)
+TEST(ComposeScriptPart, AWrappedHistoryOldestFirstEndingWithTheLastCommand)
 {
     const std::vector<std::string> vstrLines = PartLines(*TypicalScript());
     ASSERT_GE(vstrLines.size(), 5u);
@@ -168,7 +168,7 @@ TEST(ComposeScriptSection, AWrappedHistoryOldestFirstEndingWithTheLastCommand)
     EXPECT_EQ(vstrLines[nHeading + 2 + HISTORY_LENGTH], "");
 }
 
-TEST(ComposeScriptSection, TheLastCommandsThreadWithItsKindStateAndTheMissionsVariables)
+TEST(ComposeScriptPart, TheLastCommandsThreadWithItsKindStateAndTheMissionsVariables)
 {
     const std::vector<std::string> vstrLines = PartLines(*TypicalScript());
     const size_t nHeading = LineIndex(vstrLines, "Thread of the last command: 'intro' (0x00A8B5F0)");
@@ -209,7 +209,7 @@ TEST(ComposeScriptSection, TheLastCommandsThreadWithItsKindStateAndTheMissionsVa
     EXPECT_EQ(Joined(vstrLines, nHeading + 47, nHeading + 51), strTail);
 }
 
-TEST(ComposeScriptSection, EveryRunningScriptWithItsKind)
+TEST(ComposeScriptPart, EveryRunningScriptWithItsKind)
 {
     const std::vector<std::string> vstrLines = PartLines(*TypicalScript());
     const size_t nHeading = LineIndex(vstrLines, "Running scripts (3, in the order of the list at 0x00A8B42C)");
@@ -404,7 +404,7 @@ const PartCase g_partCases[] = {
       { "0x00A49A10", "mission+0x44" } },
 };
 
-TEST(ComposeScriptSection, Variations)
+TEST(ComposeScriptPart, Variations)
 {
     for (const PartCase& c : g_partCases) {
         std::unique_ptr<ScriptSnapshot> pScript = TypicalScript();
@@ -420,7 +420,7 @@ TEST(ComposeScriptSection, Variations)
     }
 }
 
-TEST(ComposeScriptSection, SkippedWithItsReasonForAnyOtherBuild)
+TEST(ComposeScriptPart, SkippedWithItsReasonForAnyOtherBuild)
 {
     const std::unique_ptr<ScriptSnapshot> pScript = TypicalScript();
     for (GameBuild build : { GameBuild::NOT_READ, GameBuild::V10_EU, GameBuild::V101_EU, GameBuild::STEAM, GameBuild::UNKNOWN })
@@ -430,7 +430,7 @@ TEST(ComposeScriptSection, SkippedWithItsReasonForAnyOtherBuild)
 }
 
 // The AND/OR state at the ends of an AND's and an OR's ranges and just outside them.
-TEST(ComposeScriptSection, TheAndOrStateByItsRanges)
+TEST(ComposeScriptPart, TheAndOrStateByItsRanges)
 {
     struct AndOrCase {
         uint16_t wState;
@@ -454,7 +454,7 @@ TEST(ComposeScriptSection, TheAndOrStateByItsRanges)
 }
 
 // In the whole section, the part stands after the host build and before the call stack.
-TEST(ComposeScriptSection, StandsBetweenTheHostBuildAndTheCallStack)
+TEST(ComposeScriptPart, StandsBetweenTheHostBuildAndTheCallStack)
 {
     std::unique_ptr<CrashSnapshot> pSnap(new CrashSnapshot());
     pSnap->host.build = pSnap->host.site.watch.loadBuild = GameBuild::V10_US;
@@ -472,7 +472,7 @@ TEST(ComposeScriptSection, StandsBetweenTheHostBuildAndTheCallStack)
 
 // The longest script part, a full history and 256 running threads, still leaves the section room
 // for the call stack and a list of 64 modules with long paths.
-TEST(ComposeScriptSection, TheLongestPartLeavesRoomForTheRestOfTheSection)
+TEST(ComposeScriptPart, TheLongestPartLeavesRoomForTheRestOfTheSection)
 {
     std::unique_ptr<CrashSnapshot> pSnap(new CrashSnapshot());
     pSnap->host.build = pSnap->host.site.watch.loadBuild = GameBuild::V10_US;
