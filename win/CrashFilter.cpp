@@ -40,8 +40,9 @@ struct FaultingThread {
 };
 FaultingThread g_crash;
 
-// Static, not on a stack: there is one report per process, and the faulting thread's stack may be
-// nearly used up.
+// The crash path's buffers, here and in the modules it calls, are static rather than on a stack:
+// there is one report per process, and where the report thread never started the report is made on
+// the faulting thread, whose stack may be nearly used up.
 char g_szCodeLine[CODE_LINE_SIZE];
 char g_szErrorDesc[ERROR_DESC_SIZE];
 char g_szErrorString[ERROR_STRING_SIZE];

@@ -14,7 +14,6 @@ namespace {
 constexpr uint32_t MAX_EXPORTS = 65536;   // functions and names looked at in one export table
 constexpr size_t CHUNK_WORDS = 1024;
 
-// Static: the faulting thread's stack may be nearly used up.
 uint32_t g_adwChunk[CHUNK_WORDS];
 uint16_t g_awChunk[CHUNK_WORDS];
 

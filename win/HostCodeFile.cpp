@@ -14,7 +14,6 @@ namespace {
 constexpr size_t HEADER_BYTES = 4096;
 constexpr size_t MAX_SECTIONS = 96;
 
-// Static: one report per process, and the faulting thread's stack may be nearly used up.
 wchar_t g_wszExePath[MAX_PATH + 1];
 uint8_t g_abHeaders[HEADER_BYTES];
 HANDLE g_hExecutable = INVALID_HANDLE_VALUE;

@@ -24,7 +24,6 @@ constexpr uint32_t RESOURCE_SUBDIRECTORY = 0x80000000;
 // at most three bytes of UTF-8.
 constexpr size_t MAX_NAME_UNITS = 32767;
 
-// Static storage: one report per process, and the faulting thread's stack may be nearly used up.
 wchar_t g_wszName[MAX_NAME_UNITS];
 char g_szUtf8Name[3 * MAX_NAME_UNITS];
 char g_szExePath[MODULE_NAME_SIZE];
