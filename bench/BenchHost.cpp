@@ -44,7 +44,7 @@ void* HostAddress(uint32_t dwAddress)
 bool PrepareBenchHost()
 {
     for (uint32_t dwAddress : { SCRIPT_COMMAND_SITE, HOST_DATA_BEGIN, HOST_DATA_END - 1,
-                                CAMERA_CRASH_SITE }) {
+                                CAMERA_CRASH_SITE, BUILD_WORD }) {
         if (!IsImageMemory(dwAddress)) {
             printf("bench host: 0x%08X is not committed image memory\n",
                    static_cast<unsigned>(dwAddress));
@@ -65,6 +65,9 @@ bool PrepareBenchHost()
     }
     WriteSite(ORIGINAL_SITE_BYTES);
     WriteSiteTail();
+    // The build the plugin is made for: its script part and its names of the game's functions.
+    const uint32_t dwBuild = BUILD_VALUE_V10_US;
+    WriteHostCode(BUILD_WORD, reinterpret_cast<const uint8_t*>(&dwBuild), sizeof dwBuild);
     return true;
 }
 

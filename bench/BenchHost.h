@@ -12,6 +12,8 @@ constexpr uint32_t COMMAND_COUNTER      = 0x00A447F4; // unsigned 16-bit count o
 constexpr uint32_t SCRIPT_THREADS_BEGIN = 0x00A8B430; // area of the ScriptThread records
 constexpr uint32_t CAMERA_CRASH_SITE    = 0x00571B73; // a known crash site: the camera's entity
 constexpr uint32_t CAMERA_OBJECT        = 0x00B6F980;
+constexpr uint32_t BUILD_WORD           = 0x008A4004; // the word of the image that tells the build
+constexpr uint32_t BUILD_VALUE_V10_US   = 0x008339CA; // ... as v1.0 US holds it
 
 constexpr uint32_t THREAD_NAME_OFFSET  = 0x08;  // 8 name bytes, NUL-padded, no terminator at 8
 constexpr uint32_t THREAD_IP_OFFSET    = 0x14;  // instruction address; its first word: the opcode

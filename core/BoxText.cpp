@@ -17,16 +17,31 @@ bool EndsWithLineEnd(const char* szText)
 void ComposeBoxText(char* pszBoxText, const char* szReport, const SaveOutcome& saved)
 {
     FormatText(pszBoxText, ERROR_STRING_SIZE, "%s", szReport);
-    if (saved.place == SaveOutcome::Place::GAME_FOLDER)
+    if (saved.place == SaveOutcome::Place::CURRENT_FOLDER)
         return;
 
     char* pszNote = pszBoxText + strlen(pszBoxText);
     const char* szLineEnd = EndsWithLineEnd(pszBoxText) ? "" : "\r\n";
-    if (saved.place == SaveOutcome::Place::TEMP_FOLDER)
+    const unsigned nFolder = saved.dwFolderError;
+    const unsigned nGame = saved.dwGameError;
+    const unsigned nTemp = saved.dwTempError;
+    if (!saved.bMoved && saved.place == SaveOutcome::Place::TEMP_FOLDER)
         FormatText(pszNote, SAVE_NOTE_SIZE, "%sNot saved in the game's folder (error %u): saved as %s", szLineEnd,
-                   static_cast<unsigned>(saved.dwFolderError), saved.pszTempFile);
-    else
+                   nFolder, saved.pszSavedFile);
+    else if (saved.place == SaveOutcome::Place::GAME_FOLDER)
+        FormatText(pszNote, SAVE_NOTE_SIZE, "%sNot saved in the current folder (error %u): saved as %s", szLineEnd,
+                   nFolder, saved.pszSavedFile);
+    else if (saved.place == SaveOutcome::Place::TEMP_FOLDER)
+        FormatText(pszNote, SAVE_NOTE_SIZE,
+                   "%sNot saved in the current folder (error %u) nor in the game's folder (error %u): saved as %s",
+                   szLineEnd, nFolder, nGame, saved.pszSavedFile);
+    else if (!saved.bMoved)
         FormatText(pszNote, SAVE_NOTE_SIZE,
                    "%sNo errordump.txt could be written: error %u in the game's folder, error %u in the temp folder",
-                   szLineEnd, static_cast<unsigned>(saved.dwFolderError), static_cast<unsigned>(saved.dwTempError));
+                   szLineEnd, nFolder, nTemp);
+    else
+        FormatText(pszNote, SAVE_NOTE_SIZE,
+                   "%sNo errordump.txt could be written: error %u in the current folder, error %u in the game's "
+                   "folder, error %u in the temp folder",
+                   szLineEnd, nFolder, nGame, nTemp);
 }

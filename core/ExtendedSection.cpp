@@ -162,6 +162,8 @@ void ComposeModules(TextSink& sink, const CrashSnapshot& snap)
              KindName(KindOf(snap.aModules[i], snap)), snap.aModules[i].szName);
     if (snap.bModulesCut)
         Line(sink, "  (the loader's list could not be read beyond this point)");
+    if (snap.bModulesLoop)
+        Line(sink, "  (the loader's list loops back to a module listed above; walked no further)");
     if (snap.nModulesSkipped > 0)
         Line(sink, "  (%u more modules: no room to list them)", static_cast<unsigned>(snap.nModulesSkipped));
 }

@@ -77,6 +77,7 @@ struct CrashSnapshot {
 
     bool       bHaveModules;   // the loader's module list could be read
     bool       bModulesCut;    // a link of the list could not be followed: the list ends early
+    bool       bModulesLoop;   // a link leads back to an entry already listed: the list ends there
     size_t     nModules;       // entries in aModules, sorted by base
     size_t     nModulesSkipped;  // modules of the list that found no room
     ModuleEntry aModules[MAX_MODULES];

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "win/BoxOwner.h"
-#include "win/CrashState.h"
+#include "win/CrashPath.h"
 
 namespace {
 

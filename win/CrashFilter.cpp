@@ -5,44 +5,27 @@
 #include "core/ReportText.h"
 #include "win/CheckedRead.h"
 #include "win/CrashBox.h"
-#include "win/CrashState.h"
-#include "win/DumpThread.h"
+#include "win/CrashPath.h"
 #include "win/FaultGuard.h"
 #include "win/FilterKeeper.h"
 #include "win/HostCodeFile.h"
 #include "win/LoaderLock.h"
-#include "win/Minidump.h"
 #include "win/NtLayout.h"
 #include "win/ReportFile.h"
-#include "win/ReportThread.h"
 #include "win/TakeCrashDetail.h"
 #include "win/TakeScriptSnapshot.h"
 #include "win/TakeSnapshot.h"
-#include "win/Watchdog.h"
 
 namespace {
-
-// After OK, the dump gets this long to finish, the debug symbols after it a little more, and the
-// other module's filter the rest of the bound.
-constexpr DWORD DUMP_WAIT_MS = 5000;
-constexpr DWORD SYMBOLS_WAIT_MS = 1500;
 
 const LastCommandRecord* g_pLastCommand;  // the hook's record
 const CommandHistory* g_pHistory;         // the hook's ring
 const SiteWatch* g_pSiteWatch;            // what the plugin did at the script-command site
 void (*g_pKeepSite)();                    // the plugin's check of the site
 
-// The crash, as the faulting thread hands it over.
-struct FaultingThread {
-    EXCEPTION_POINTERS* pExceptionInfo;
-    DWORD dwThreadId;
-    uint32_t dwThreadBlock;   // where its stack limits lie
-};
-FaultingThread g_crash;
-
 // The crash path's buffers, here and in the modules it calls, are static rather than on a stack:
-// there is one report per process, and where the report thread never started the report is made on
-// the faulting thread, whose stack may be nearly used up.
+// there is one report per process, and where the report thread cannot take the crash the report is
+// made on the faulting thread, whose stack may be nearly used up.
 char g_szCodeLine[CODE_LINE_SIZE];
 char g_szErrorDesc[ERROR_DESC_SIZE];
 char g_szErrorString[ERROR_STRING_SIZE];
@@ -59,22 +42,12 @@ RegisterSet RegistersOf(const CONTEXT& context)
              context.Esi, context.Edi, context.Ebp, context.Esp };
 }
 
-// ExitProcess lets other modules flush their logs; it waits for the loader lock, which the dump
-// writer and the symbol look-up hold while they work, so an unfinished one ends the process at once.
-[[noreturn]] void EndProcess(DWORD dwCode, bool bDumpDone, bool bSymbolsDone)
-{
-    if (!bDumpDone)
-        DiscardMinidump();
-    if (!bDumpDone || !bSymbolsDone)
-        TerminateProcess(GetCurrentProcess(), dwCode);
-    ExitProcess(dwCode);
-}
-
-// The report of the crash in g_crash into errordump.txt, on the thread that makes it.
+// The report of the crash into errordump.txt, on the thread that makes it.
 SaveOutcome WriteReport()
 {
-    EXCEPTION_POINTERS* pExceptionInfo = g_crash.pExceptionInfo;
-    const DWORD dwCode = pExceptionInfo->ExceptionRecord->ExceptionCode;
+    const CrashRecord& crash = TheCrash();
+    EXCEPTION_POINTERS* pExceptionInfo = crash.pExceptionInfo;
+    const DWORD dwCode = crash.dwCode;
     TakeCrashTime(g_snapshot);
     TakeCommandHistory(g_snapshot.script, *g_pHistory, g_pLastCommand->pLastThread);
     const bool bSlots = CopyReadable(SCRIPT_PARAMS, g_adwParamSlots, sizeof g_adwParamSlots) == sizeof g_adwParamSlots;
@@ -85,7 +58,7 @@ SaveOutcome WriteReport()
     // reads, which ends the process through the guard, still leaves the report whole.
     const SaveOutcome saved = OpenReportFile();
     AppendToReportFile(g_szErrorString);
-    TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord, *g_pSiteWatch, g_crash.dwThreadBlock);
+    TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord, *g_pSiteWatch, crash.dwThreadBlock);
     if (g_snapshot.host.build == GameBuild::V10_US)
         TakeScriptEngine(g_snapshot.script);
     TakeCrashDetail(g_snapshot, *pExceptionInfo);
@@ -99,33 +72,14 @@ SaveOutcome WriteReport()
 // The box, the dump while it is up, the other module's filter, and the end.
 [[noreturn]] void PresentReport(const SaveOutcome& saved)
 {
-    EXCEPTION_POINTERS* pExceptionInfo = g_crash.pExceptionInfo;
     ComposeBoxText(g_szBoxText, g_szErrorString, saved);
     JoinReportFileText(g_szFileText, sizeof g_szFileText, g_szErrorString, g_szExtendedSection);
-    SetCrashToDump(pExceptionInfo, g_crash.dwThreadId, g_szFileText, g_snapshot);
+    SetCrashToDump(g_szFileText, g_snapshot);
     ShowCrashBox(g_szBoxText);
-    const bool bDumpDone = FinishDump(DUMP_WAIT_MS);
-    const bool bSymbolsDone = bDumpDone && FinishDebugSymbols(SYMBOLS_WAIT_MS);
-    CallReplacedFilter(pExceptionInfo);
-    EndProcess(pExceptionInfo->ExceptionRecord->ExceptionCode, bDumpDone, bSymbolsDone);
-}
-
-[[noreturn]] void MakeReport()
-{
-    PresentReport(WriteReport());
-}
-
-// Where the plugin's threads never started, nothing would end the process if the box hung: the box
-// comes only when the loader lock, which its first window may need, is free or this thread's.
-[[noreturn]] void ReportOnFaultingThread()
-{
-    SetReportingThread(GetCurrentThreadId());
-    const SaveOutcome saved = WriteReport();
-    CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
-    if (pLoaderLock == nullptr)
-        TerminateProcess(GetCurrentProcess(), g_crash.pExceptionInfo->ExceptionRecord->ExceptionCode);
-    LeaveCriticalSection(pLoaderLock);
-    PresentReport(saved);
+    const bool bDumpDone = FinishDump();
+    const bool bSymbolsDone = bDumpDone && FinishDebugSymbols();
+    CallReplacedFilter(TheCrash().pExceptionInfo);
+    EndProcess(bDumpDone, bSymbolsDone);
 }
 
 // Twice a second until a crash: the filter and the script site, each taken back when another
@@ -136,25 +90,48 @@ void KeepWatch()
     g_pKeepSite();
 }
 
+[[noreturn]] void MakeReport()
+{
+    PresentReport(WriteReport());
+}
+
+// Where the report thread cannot run, the watchdog may not either, and nothing would end the process
+// if the box hung: the box comes only when the loader lock, which its first window may need, is free
+// or this thread's.
+[[noreturn]] void ReportOnFaultingThread()
+{
+    const SaveOutcome saved = WriteReport();
+    CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
+    if (pLoaderLock == nullptr)
+        TerminateProcess(GetCurrentProcess(), TheCrash().dwCode);
+    LeaveCriticalSection(pLoaderLock);
+    PresentReport(saved);
+}
+
 LONG WINAPI CrashReportFilter(EXCEPTION_POINTERS* pExceptionInfo)
 {
     // The other module's filter, called after the report, may call the one it replaced: this one.
     // Any other exception that reaches here from the report's thread went unhandled in the
     // report's work: the process ends with the first crash's code.
     if (GetCurrentThreadId() == ReportingThread()) {
-        if (pExceptionInfo != g_crash.pExceptionInfo)
-            TerminateProcess(GetCurrentProcess(), FirstCrashCode());
+        if (pExceptionInfo != TheCrash().pExceptionInfo)
+            TerminateProcess(GetCurrentProcess(), TheCrash().dwCode);
         return EXCEPTION_CONTINUE_SEARCH;
     }
-    // One report per process: a later crash waits until the first one's report ends the process.
-    if (!ClaimCrash(pExceptionInfo->ExceptionRecord->ExceptionCode))
-        for (;;)
-            Sleep(INFINITE);
-
-    g_crash = { pExceptionInfo, GetCurrentThreadId(), CurrentThreadBlock() };
-    if (HandOverReport())
-        WaitForProcessEnd();
+    TakeCrash(pExceptionInfo);
     ReportOnFaultingThread();
+}
+
+// The heap manager raises a corrupted heap, and the C runtime a broken stack cookie, as exceptions that
+// a handler on the way (a frame that takes everything) would swallow before the top level: taken
+// here first, into the same path, once.
+LONG CALLBACK TakeCorruption(EXCEPTION_POINTERS* pExceptionInfo)
+{
+    const DWORD dwCode = pExceptionInfo->ExceptionRecord->ExceptionCode;
+    if ((dwCode != STATUS_HEAP_CORRUPTION && dwCode != STATUS_STACK_BUFFER_OVERRUN) ||
+        GetCurrentThreadId() == ReportingThread())
+        return EXCEPTION_CONTINUE_SEARCH;
+    return CrashReportFilter(pExceptionInfo);
 }
 
 } // namespace
@@ -169,10 +146,8 @@ void InstallCrashFilter(const LastCommandRecord* pLastCommand, const CommandHist
     PrepareReportFile();
     PrepareHostCodeFile();
     // Without its events and its guard the crash path could neither hand over nor end in time.
-    if (!PrepareCrashState() || !InstallFaultGuard())
+    if (!InstallFaultGuard() || !StartCrashPath(MakeReport, KeepWatch))
         return;
-    StartWatchdog();
-    StartDumpThread();
-    StartReportThread(MakeReport, KeepWatch);
+    AddVectoredExceptionHandler(1, TakeCorruption);
     InstallTopLevelFilter(CrashReportFilter);
 }

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "win/CheckedRead.h"
-#include "win/CrashState.h"
+#include "win/CrashPath.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ LONG CALLBACK FaultGuard(EXCEPTION_POINTERS* pExceptionInfo)
     const uint32_t dwAt = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record.ExceptionAddress));
     const DWORD dwReporting = ReportingThread();
     if (bError && dwReporting != 0 && GetCurrentThreadId() == dwReporting && dwAt - g_dwOwnBase < g_dwOwnSize)
-        TerminateProcess(GetCurrentProcess(), FirstCrashCode());
+        TerminateProcess(GetCurrentProcess(), TheCrash().dwCode);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 

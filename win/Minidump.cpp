@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* DUMP_FILE_NAME = "errordump.dmp";
+constexpr const wchar_t* DUMP_FILE_NAME = L"errordump.dmp";
 constexpr const char* DUMP_WRITER_FILE = "\\dbghelp.dll";
 constexpr size_t MAX_MEMORY_REGIONS = 8192;   // regions listed; a process has a few thousand
 constexpr size_t MAX_DIRECTORY_ENTRIES = 64;  // streams looked at in the written dump
@@ -37,7 +37,6 @@ static_assert(sizeof(MINIDUMP_MEMORY_INFO_LIST) == 16 && sizeof(MINIDUMP_MEMORY_
 using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
                                                 PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
 
-// Static: one dump per process, and the faulting thread's stack may be nearly used up.
 struct MemoryInfoList {
     MINIDUMP_MEMORY_INFO_LIST header;
     MINIDUMP_MEMORY_INFO aEntries[MAX_MEMORY_REGIONS];
@@ -46,6 +45,18 @@ MINIDUMP_DIRECTORY g_aDirectory[MAX_DIRECTORY_ENTRIES];
 MINIDUMP_MEMORY_DESCRIPTOR g_aMemory[MAX_MEMORY_RANGES];
 uint8_t g_abStackChunk[64 * 1024];
 char g_szNote[DUMP_NOTE_SIZE];
+wchar_t g_wszDumpFile[1100];   // beside errordump.txt: its folder, of up to 1000 characters, and the name
+
+// The dump's full path, in the folder of the crash's files; false when there is none.
+bool MakeDumpPath()
+{
+    const wchar_t* wszFolder = CrashFilesFolder();
+    if (wszFolder[0] == L'\0' || wcslen(wszFolder) + wcslen(DUMP_FILE_NAME) >= sizeof g_wszDumpFile / sizeof(wchar_t))
+        return false;
+    wcscpy(g_wszDumpFile, wszFolder);
+    wcscat(g_wszDumpFile, DUMP_FILE_NAME);
+    return true;
+}
 
 MiniDumpWriteDumpFunction LoadDumpWriter()
 {
@@ -229,7 +240,7 @@ DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, 
         return { DumpResult::NO_WRITER, 0, 0, false };
 
     // Shared for deletion only, so that an unfinished dump can be discarded while it is written.
-    HANDLE hFile = CreateFileA(DUMP_FILE_NAME, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+    HANDLE hFile = CreateFileW(g_wszDumpFile, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return { DumpResult::NO_FILE, 0, 0, false };
@@ -253,7 +264,7 @@ DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, 
     }
     CloseHandle(hFile);
     if (outcome.result != DumpResult::WRITTEN)
-        DeleteFileA(DUMP_FILE_NAME);   // a partial dump is no use to anyone
+        DeleteFileW(g_wszDumpFile);   // a partial dump is no use to anyone
     return outcome;
 }
 
@@ -271,12 +282,15 @@ HMODULE LoadSystemDbghelp()
 
 void WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const char* szText)
 {
-    DeleteFileA(DUMP_FILE_NAME);   // a dump of an earlier crash must not pass for this one's
-    DumpOutcome outcome = { DumpResult::LOADER_LOCKED, 0, 0, false };
-    CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
-    if (pLoaderLock != nullptr) {
-        outcome = WriteDumpFile(pExceptionInfo, dwThreadId, szText);
-        LeaveCriticalSection(pLoaderLock);
+    DumpOutcome outcome = { DumpResult::NO_FILE, 0, 0, false };
+    if (MakeDumpPath()) {
+        DeleteFileW(g_wszDumpFile);   // a dump of an earlier crash must not pass for this one's
+        outcome.result = DumpResult::LOADER_LOCKED;
+        CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
+        if (pLoaderLock != nullptr) {
+            outcome = WriteDumpFile(pExceptionInfo, dwThreadId, szText);
+            LeaveCriticalSection(pLoaderLock);
+        }
     }
     // The note goes only to the file that holds this crash's text and nothing more.
     ComposeDumpNote(g_szNote, sizeof g_szNote, outcome);
@@ -285,5 +299,6 @@ void WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const c
 
 void DiscardMinidump()
 {
-    DeleteFileA(DUMP_FILE_NAME);
+    if (g_wszDumpFile[0] != L'\0')
+        DeleteFileW(g_wszDumpFile);
 }

@@ -1,4 +1,5 @@
-// The minidump "errordump.dmp" beside errordump.txt, written by the platform's dump writer.
+// The minidump "errordump.dmp" beside errordump.txt, by its full path (in the current folder of the
+// crash when no errordump.txt could be written), written by the platform's dump writer.
 #pragma once
 
 #include <windows.h>

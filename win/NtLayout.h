@@ -11,6 +11,7 @@ constexpr uint32_t TEB_PEB = 0x30;                   // the thread block's point
 constexpr uint32_t PEB_IMAGE_BASE = 0x08;
 constexpr uint32_t PEB_LOADER_DATA = 0x0C;
 constexpr uint32_t PEB_PARAMETERS = 0x10;            // the process's parameters block
+constexpr uint32_t PARAMETERS_CURRENT_FOLDER = 0x24; // ... its current folder: a path, then a handle
 constexpr uint32_t PARAMETERS_IMAGE_PATH = 0x38;     // ... its executable's path, a UNICODE_STRING
 constexpr uint32_t PEB_LOADER_LOCK = 0xA0;
 constexpr uint32_t LOADER_DATA_LOAD_ORDER = 0x0C;    // list head of the modules in load order
@@ -32,6 +33,13 @@ struct UnicodeString {
     uint16_t wBytes;
     uint16_t wRoom;
     uint32_t dwBuffer;
+};
+
+// The process's current folder as its parameters keep it: the path, which ends in a backslash, and
+// an open handle of the folder.
+struct CurrentFolder {
+    UnicodeString path;
+    uint32_t dwHandle;
 };
 
 struct ResourceDirectoryEntry {

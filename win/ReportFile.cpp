@@ -5,95 +5,157 @@
 
 #include <cstring>
 
+#include "core/FolderPath.h"
+#include "win/CheckedRead.h"
+#include "win/NtLayout.h"
+
 namespace {
 
 constexpr const wchar_t* REPORT_FILE_NAME = L"errordump.txt";
-constexpr const wchar_t* NT_PREFIX = L"\\??\\";
-constexpr const wchar_t* NT_UNC_PREFIX = L"\\??\\UNC";   // for \\server\share: the first backslash goes
-constexpr size_t NT_PATH_CHARS = MAX_PATH + 32;
+constexpr const wchar_t* WIN32_PREFIX = L"\\\\?\\";      // "\\?\": a path taken as it is, of any length
+constexpr size_t FOLDER_CHARS = 1000;                    // the longest folder path taken
+constexpr size_t PATH_CHARS = FOLDER_CHARS + 32;         // with a prefix and the file's name
 constexpr NTSTATUS STATUS_IS_DIRECTORY = static_cast<NTSTATUS>(0xC00000BAu);   // STATUS_FILE_IS_A_DIRECTORY
 
-// A native path, ready for NtCreateFile.
-struct NativePath {
-    wchar_t wszPath[NT_PATH_CHARS];
-    UNICODE_STRING name;
+// A folder that may take the file: its Win32 path, and the file's native path in it, the same
+// with "\??\" for "\\?\", the system's name for the Win32 one.
+struct Folder {
+    wchar_t wszFolder[PATH_CHARS];   // ends in a backslash
+    wchar_t wszFile[PATH_CHARS];
+    UNICODE_STRING file;
     bool bReady;
 };
 
-NativePath g_folderFile;
-NativePath g_tempFile;
-char g_szTempFile[SAVE_PATH_SIZE];   // the temp folder's file as the box names it
+Folder g_gameFolder;      // the current folder at load
+Folder g_tempFolder;
+Folder g_currentFolder;   // the current folder at the crash
+char g_szGameFile[SAVE_PATH_SIZE];   // the file's paths as the box names them
+char g_szTempFile[SAVE_PATH_SIZE];
 HANDLE g_hFile = INVALID_HANDLE_VALUE;
-wchar_t g_wszCreated[NT_PATH_CHARS];   // the file created, as a Win32 path
+const Folder* g_pCreatedIn;
+const Folder* g_pFilesIn;
+wchar_t g_wszNone[1];
 
-// wszFolder ends in a backslash; the file name follows it.
-void MakeNativePath(const wchar_t* wszFolder, NativePath& path)
+// wszPath (nChars characters, not terminated) is a folder's full path, with or without its last
+// backslash. False when it is too long.
+bool MakeFolder(const wchar_t* wszPath, size_t nChars, Folder& folder)
 {
-    const bool bUnc = wszFolder[0] == L'\\' && wszFolder[1] == L'\\';
-    const wchar_t* wszPrefix = bUnc ? NT_UNC_PREFIX : NT_PREFIX;
-    const wchar_t* wszRest = bUnc ? wszFolder + 1 : wszFolder;
-    if (wcslen(wszPrefix) + wcslen(wszRest) + wcslen(REPORT_FILE_NAME) >= NT_PATH_CHARS)
-        return;
-    wcscpy(path.wszPath, wszPrefix);
-    wcscat(path.wszPath, wszRest);
-    wcscat(path.wszPath, REPORT_FILE_NAME);
-    path.name.Buffer = path.wszPath;
-    path.name.Length = static_cast<USHORT>(wcslen(path.wszPath) * sizeof(wchar_t));
-    path.name.MaximumLength = static_cast<USHORT>(sizeof path.wszPath);
-    path.bReady = true;
+    if (nChars > FOLDER_CHARS || LongFolderPath(wszPath, nChars, folder.wszFolder, PATH_CHARS) == 0)
+        return false;
+    wcscpy(folder.wszFile, folder.wszFolder);
+    wcscat(folder.wszFile, REPORT_FILE_NAME);
+    folder.wszFile[1] = L'?';   // "\\?\" to Win32 is "\??\" to the system
+    folder.file.Buffer = folder.wszFile;
+    folder.file.Length = static_cast<USHORT>(wcslen(folder.wszFile) * sizeof(wchar_t));
+    folder.file.MaximumLength = static_cast<USHORT>(sizeof folder.wszFile);
+    folder.bReady = true;
+    return true;
 }
 
-// Returns the system's error code of the attempt, 0 when the file is open.
-DWORD CreateAt(const NativePath& path)
+// The file's path as the box names it, in the user's code page, without the prefix.
+void NameForBox(const Folder& folder, char* pszName, const char* szOtherwise)
 {
-    if (!path.bReady)
-        return ERROR_BAD_PATHNAME;
+    if (!folder.bReady) {
+        strcpy(pszName, szOtherwise);
+        return;
+    }
+    const wchar_t* wszPath = folder.wszFile + wcslen(WIN32_PREFIX);
+    wchar_t wszUnc[PATH_CHARS];
+    if (wcsncmp(wszPath, L"UNC\\", 4) == 0) {
+        wszUnc[0] = L'\\';
+        wcscpy(wszUnc + 1, wszPath + 3);
+        wszPath = wszUnc;
+    }
+    if (WideCharToMultiByte(CP_ACP, 0, wszPath, -1, pszName, SAVE_PATH_SIZE, nullptr, nullptr) == 0)
+        strcpy(pszName, szOtherwise);
+}
+
+// Returns the system's error code of the attempt, 0 when the file is open. The name is taken
+// relative to hRoot when there is one.
+DWORD CreateAt(UNICODE_STRING* pName, HANDLE hRoot)
+{
     OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, const_cast<UNICODE_STRING*>(&path.name), OBJ_CASE_INSENSITIVE, nullptr,
-                               nullptr);
+    InitializeObjectAttributes(&attributes, pName, OBJ_CASE_INSENSITIVE, hRoot, nullptr);
     IO_STATUS_BLOCK io;
     const NTSTATUS status = NtCreateFile(&g_hFile, GENERIC_WRITE | SYNCHRONIZE, &attributes, &io, nullptr,
                                          FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, FILE_OVERWRITE_IF,
                                          FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-    if (NT_SUCCESS(status)) {
-        // "\??\" and "\\?\" name the same file, the first to the system, the second to Win32.
-        wcscpy(g_wszCreated, path.wszPath);
-        g_wszCreated[1] = L'\\';
+    if (NT_SUCCESS(status))
         return 0;
-    }
     g_hFile = INVALID_HANDLE_VALUE;
     // As CreateFile reports it: a directory of the file's name denies access.
     return status == STATUS_IS_DIRECTORY ? ERROR_ACCESS_DENIED : RtlNtStatusToDosError(status);
+}
+
+DWORD CreateIn(Folder& folder)
+{
+    if (!folder.bReady)
+        return ERROR_BAD_PATHNAME;
+    return CreateAt(&folder.file, nullptr);
+}
+
+// The current folder as the process's parameters hold it now; the handle, nullptr when there is
+// none. Read without the lock that guards them: a thread that changes the folder at this moment is
+// the rarest of cases, and the reads are checked.
+HANDLE TakeCurrentFolder()
+{
+    static wchar_t wszPath[FOLDER_CHARS];
+    uint32_t dwPeb = 0;
+    uint32_t dwParameters = 0;
+    CurrentFolder current = {};
+    if (!ReadStruct(CurrentThreadBlock() + TEB_PEB, dwPeb) || !ReadStruct(dwPeb + PEB_PARAMETERS, dwParameters) ||
+        !ReadStruct(dwParameters + PARAMETERS_CURRENT_FOLDER, current))
+        return nullptr;
+    const size_t nBytes = current.path.wBytes < sizeof wszPath ? current.path.wBytes & ~1u : 0;
+    const size_t nChars = CopyReadable(current.path.dwBuffer, wszPath, nBytes) / sizeof(wchar_t);
+    if (nChars * sizeof(wchar_t) != nBytes || !MakeFolder(wszPath, nChars, g_currentFolder))
+        g_currentFolder.bReady = false;
+    return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(current.dwHandle));
 }
 
 } // namespace
 
 void PrepareReportFile()
 {
-    wchar_t wszFolder[MAX_PATH + 16];   // a folder of MAX_PATH characters and the file name
-    DWORD nChars = GetCurrentDirectoryW(MAX_PATH, wszFolder);
-    if (nChars != 0 && nChars < MAX_PATH) {
-        if (wszFolder[nChars - 1] != L'\\')
-            wcscat(wszFolder, L"\\");
-        MakeNativePath(wszFolder, g_folderFile);
-    }
-    nChars = GetTempPathW(MAX_PATH + 1, wszFolder);
-    if (nChars != 0 && nChars <= MAX_PATH) {
-        MakeNativePath(wszFolder, g_tempFile);
-        wcscat(wszFolder, REPORT_FILE_NAME);
-        if (WideCharToMultiByte(CP_ACP, 0, wszFolder, -1, g_szTempFile, sizeof g_szTempFile, nullptr, nullptr) == 0)
-            strcpy(g_szTempFile, "errordump.txt in the temp folder");
-    }
+    static wchar_t wszFolder[PATH_CHARS];
+    DWORD nChars = GetCurrentDirectoryW(PATH_CHARS, wszFolder);
+    if (nChars != 0 && nChars < PATH_CHARS)
+        MakeFolder(wszFolder, nChars, g_gameFolder);
+    nChars = GetTempPathW(PATH_CHARS, wszFolder);
+    if (nChars != 0 && nChars < PATH_CHARS)
+        MakeFolder(wszFolder, nChars, g_tempFolder);
+    NameForBox(g_gameFolder, g_szGameFile, "errordump.txt in the game's folder");
+    NameForBox(g_tempFolder, g_szTempFile, "errordump.txt in the temp folder");
 }
 
 SaveOutcome OpenReportFile()
 {
-    SaveOutcome saved = { SaveOutcome::Place::GAME_FOLDER, 0, 0, g_szTempFile };
-    saved.dwFolderError = CreateAt(g_folderFile);
-    if (saved.dwFolderError == 0)
-        return saved;
-    saved.dwTempError = CreateAt(g_tempFile);
-    saved.place = saved.dwTempError == 0 ? SaveOutcome::Place::TEMP_FOLDER : SaveOutcome::Place::NOWHERE;
+    const HANDLE hCurrent = TakeCurrentFolder();
+    SaveOutcome saved = { SaveOutcome::Place::CURRENT_FOLDER, false, 0, 0, 0, nullptr };
+    saved.bMoved = !g_currentFolder.bReady || !g_gameFolder.bReady ||
+                   wcscmp(g_currentFolder.wszFolder, g_gameFolder.wszFolder) != 0;
+    UNICODE_STRING name;
+    RtlInitUnicodeString(&name, REPORT_FILE_NAME);
+    saved.dwFolderError = hCurrent != nullptr ? CreateAt(&name, hCurrent) : CreateIn(g_currentFolder);
+    g_pCreatedIn = &g_currentFolder;
+    if (saved.dwFolderError != 0 && saved.bMoved) {
+        saved.dwGameError = CreateIn(g_gameFolder);
+        saved.place = SaveOutcome::Place::GAME_FOLDER;
+        saved.pszSavedFile = g_szGameFile;
+        g_pCreatedIn = &g_gameFolder;
+    }
+    if (g_hFile == INVALID_HANDLE_VALUE) {
+        saved.dwTempError = CreateIn(g_tempFolder);
+        saved.place = SaveOutcome::Place::TEMP_FOLDER;
+        saved.pszSavedFile = g_szTempFile;
+        g_pCreatedIn = &g_tempFolder;
+    }
+    if (g_hFile == INVALID_HANDLE_VALUE) {
+        saved.place = SaveOutcome::Place::NOWHERE;
+        saved.pszSavedFile = nullptr;
+        g_pCreatedIn = nullptr;
+    }
+    g_pFilesIn = g_pCreatedIn != nullptr ? g_pCreatedIn : &g_currentFolder;
     return saved;
 }
 
@@ -114,7 +176,18 @@ void CloseReportFile()
 
 const wchar_t* ReportFilePath()
 {
-    return g_wszCreated;
+    if (g_pCreatedIn == nullptr || !g_pCreatedIn->bReady)
+        return g_wszNone;
+    // The file's native path names it for Win32 with "\\?\" in place of "\??\".
+    static wchar_t wszPath[PATH_CHARS];
+    wcscpy(wszPath, g_pCreatedIn->wszFolder);
+    wcscat(wszPath, REPORT_FILE_NAME);
+    return wszPath;
+}
+
+const wchar_t* CrashFilesFolder()
+{
+    return g_pFilesIn != nullptr && g_pFilesIn->bReady ? g_pFilesIn->wszFolder : g_wszNone;
 }
 
 void AppendToSavedReport(const char* szText, size_t nMinSize, size_t nMaxSize)

@@ -1,15 +1,18 @@
-// errordump.txt, written at crash time with the native file calls on paths made at load time:
-// Win32's CreateFile takes the process heap to turn a path into a native one, and another thread
-// may hold the heap's lock when the process crashes.
+// errordump.txt, written at crash time with the native file calls: Win32's CreateFile takes the
+// process heap to turn a path into a native one, and another thread may hold the heap's lock when
+// the process crashes. The file goes to the current folder of the crash, opened through the handle
+// that the process's parameters keep of it, with no lock taken; else to the game's folder as it was
+// at load, when the game has left it since; else to the user's temp folder. Folders of up to 1000
+// characters work, far beyond MAX_PATH.
 #pragma once
 
 #include "core/BoxText.h"
 
-// At load: the file's full path in the current folder (the game's) and in the user's temp folder.
+// At load: the full paths of the file in the current folder (the game's) and in the temp folder.
 void PrepareReportFile();
 
-// Creates the file, replacing an older one, in the game's folder or, when that fails, in the temp
-// folder; says where it went.
+// Creates the file, replacing an older one, in the first of the three folders that takes it; says
+// where it went.
 SaveOutcome OpenReportFile();
 
 // Appends the text to the open file; nothing when no file could be opened.
@@ -19,6 +22,10 @@ void CloseReportFile();
 
 // The file that OpenReportFile created, as a Win32 path; empty when it created none.
 const wchar_t* ReportFilePath();
+
+// The folder of the crash's files, as a Win32 path that ends in a backslash: the report's, or, when
+// none could be written, the current folder of the crash. Empty before OpenReportFile.
+const wchar_t* CrashFilesFolder();
 
 // After the crash path has closed the file: appends szText to it when its size lies between nMinSize
 // and nMaxSize, so that only the file that holds this crash's text takes it, not an older report

@@ -27,6 +27,7 @@ constexpr size_t MAX_NAME_UNITS = 32767;
 wchar_t g_wszName[MAX_NAME_UNITS];
 char g_szUtf8Name[3 * MAX_NAME_UNITS];
 char g_szExePath[MODULE_NAME_SIZE];
+uint32_t g_adwWalked[MAX_LIST_STEPS];   // the entries of the module walk so far
 uint32_t g_adwScanChunk[1024];
 
 // The code bytes right before a possible return address, up to LONGEST_CALL of them, taken only
@@ -66,7 +67,16 @@ void TakeModuleName(const LoaderEntry& entry, char* pszName)
         FitPath(pszName, MODULE_NAME_SIZE, g_szUtf8Name, static_cast<size_t>(nLength));
 }
 
-// Walks the loader's list in load order; the host executable's path is kept for the game folder.
+bool WalkedBefore(uint32_t dwEntry, size_t nSteps)
+{
+    for (size_t i = 0; i < nSteps; ++i)
+        if (g_adwWalked[i] == dwEntry)
+            return true;
+    return false;
+}
+
+// Walks the loader's list in load order, each entry once; the host executable's path is kept for
+// the game folder.
 void TakeModules(CrashSnapshot& snap, uint32_t dwPeb, uint32_t dwImageBase)
 {
     uint32_t dwLoaderData;
@@ -81,6 +91,11 @@ void TakeModules(CrashSnapshot& snap, uint32_t dwPeb, uint32_t dwImageBase)
             snap.bModulesCut = true;
             break;
         }
+        if (WalkedBefore(dwEntry, nSteps)) {
+            snap.bModulesLoop = true;
+            break;
+        }
+        g_adwWalked[nSteps] = dwEntry;
         if (snap.nModules == MAX_MODULES) {
             ++snap.nModulesSkipped;
         } else {

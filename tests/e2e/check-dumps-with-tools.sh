@@ -38,6 +38,7 @@ expected_reason() {
     c000001d) echo 'EXCEPTION_ILLEGAL_INSTRUCTION' ;;
     c0000094) echo 'EXCEPTION_INT_DIVIDE_BY_ZERO' ;;
     c0000095) echo 'EXCEPTION_INT_OVERFLOW' ;;
+    c0000374) echo 'EXCEPTION_HEAP_CORRUPTION' ;;
     80000003) echo 'EXCEPTION_BREAKPOINT' ;;
     e06d7363) echo 'Unhandled C\+\+ Exception' ;;
     *) echo "no-name-for-$1" ;;
@@ -73,12 +74,15 @@ check_case() {
   grep -q "eip = 0x$eip   esp = 0x$esp" <<<"$frame" ||
     echo "crashed thread $thread's first frame is not at EIP 0x$eip, ESP 0x$esp: \"$frame\""
 
-  local base size name end tool_name
+  local base size name end tool_module tool_name
   while IFS=$'\t' read -r base size name; do
     end=$(printf '0x%08x' $((base + size - 1)))
-    tool_name=$(awk -F'|' -v base="$(printf '0x%08x' "$base")" -v end="$end" \
-                  '$1 == "Module" && $6 == base && $7 == end { print $2 }' <<<"$machine")
-    if [ -z "$tool_name" ]; then
+    # "Module|" and the name: the name is empty where the writer's cut of the path ended in a
+    # backslash.
+    tool_module=$(awk -F'|' -v base="$(printf '0x%08x' "$base")" -v end="$end" \
+                    '$1 == "Module" && $6 == base && $7 == end { print "Module|" $2 }' <<<"$machine")
+    tool_name=${tool_module#Module|}
+    if [ -z "$tool_module" ]; then
       echo "module $name of the section, at $base size $size, is not in minidump_stackwalk's list"
     elif [[ $name != *"[...]"* ]] && [ "$tool_name" != "${name##*\\}" ]; then
       echo "module at $base is $tool_name for minidump_stackwalk, ${name##*\\} in the section"

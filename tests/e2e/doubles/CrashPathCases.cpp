@@ -1,8 +1,10 @@
 #include "CrashPathCases.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -13,15 +15,23 @@ namespace {
 
 constexpr const char* OTHER_DLL = "scmcrash_other_dll.dll";
 constexpr const char* ENTRY_VARIABLE = "SCMCRASH_E2E_ENTRY";     // read by the other DLL's entry
+constexpr const char* DETACH_VARIABLE = "SCMCRASH_E2E_DETACH";   // ... and by its detach
 constexpr const char* HUNG_WINDOW_EVENT = "scmcrash-hung-window-";
 constexpr uint32_t SHORT_STACK_ESP = 0x00EFF000;   // on a page boundary: what is left below is exact
 constexpr uint32_t SECOND_CRASH_ESP = 0x00D7FEF0;  // the second crasher's, far below the first's
 constexpr uint32_t SECOND_CRASH_EBP = 0x00D7FF00;
 constexpr DWORD MSVC_EXCEPTION = 0xE06D7363;
+constexpr DWORD HEAP_CORRUPTION = 0xC0000374;
+constexpr int PLUGIN_THREADS = 3;                  // the report thread, the dump thread, the watchdog
 constexpr ULONG_PTR MSVC_MAGIC = 0x19930520;
 constexpr int MANY_MODULES = 300;
 constexpr DWORD RECLAIM_WAIT_MS = 1500;            // more than the plugin's second between its checks
 constexpr DWORD THREADS_START_MS = 500;            // for the plugin's threads to start after its load
+constexpr DWORD LOCK_RELEASE_MS = 1500;            // from the crash until the loader lock is free again
+// Five folders of sixty characters, one in the other: with the case's folder, longer than MAX_PATH.
+#define SIXTY "folder-of-sixty-characters-0123456789-0123456789-0123456789-"
+constexpr const char* LONG_FOLDER = SIXTY "\\" SIXTY "\\" SIXTY "\\" SIXTY "\\" SIXTY;
+#undef SIXTY
 
 std::string BesideThisProgram(const char* szFile)
 {
@@ -41,12 +51,17 @@ HMODULE LoadOtherDll()
     return hDll;
 }
 
-// The other DLL's entry calls pFunction when it loads.
-void CallFromOtherDllsEntry(void (*pFunction)())
+void SetFunctionVariable(const char* szVariable, void (*pFunction)())
 {
     char szAddress[16];
     snprintf(szAddress, sizeof szAddress, "%X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(pFunction)));
-    SetEnvironmentVariableA(ENTRY_VARIABLE, szAddress);
+    SetEnvironmentVariableA(szVariable, szAddress);
+}
+
+// The other DLL's entry calls pFunction when it loads.
+void CallFromOtherDllsEntry(void (*pFunction)())
+{
+    SetFunctionVariable(ENTRY_VARIABLE, pFunction);
     LoadOtherDll();
 }
 
@@ -108,6 +123,27 @@ void SurviveHeapLock()
     StartCommand("heaplock");
     NoteCrashTime();
     HoldLockInOtherThread(HoldHeapLock);
+    CrashUnknown();
+}
+
+// The holder returns from the DLL's entry a moment after the crash: the box comes then.
+void BlockInEntryAWhile()
+{
+    SetEvent(g_hHeld);
+    Sleep(LOCK_RELEASE_MS);
+}
+
+DWORD WINAPI HoldLoaderLockAWhile(LPVOID)
+{
+    CallFromOtherDllsEntry(BlockInEntryAWhile);
+    return 0;
+}
+
+void SurviveLoaderLockReleased()
+{
+    StartCommand("release\0");
+    Sleep(THREADS_START_MS);
+    HoldLockInOtherThread(HoldLoaderLockAWhile);
     CrashUnknown();
 }
 
@@ -180,6 +216,49 @@ void SurviveHungWindowElsewhere()
     CrashUnknown();
 }
 
+// A window of the game's own process with an empty title, on a thread that never answers.
+DWORD WINAPI OpenWindowAndHang(LPVOID)
+{
+    HWND hWnd = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    if (hWnd != nullptr)
+        SetEvent(g_hHeld);
+    Sleep(INFINITE);
+    return 0;
+}
+
+void SurviveHungWindowOwn()
+{
+    StartCommand("ownhung\0");
+    HoldLockInOtherThread(OpenWindowAndHang);
+    printf("PASS a thread of this process has a hung window with an empty title\n");
+    CrashUnknown();
+}
+
+// The crash comes inside the window procedure of the game's window, called by the system from a
+// message: the faulting thread must go on answering the box's messages to that window, its owner.
+LRESULT CALLBACK CrashOnUserMessage(HWND hWnd, UINT uMessage, WPARAM wParam, LPARAM lParam)
+{
+    if (uMessage == WM_USER)
+        CrashUnknown();
+    return DefWindowProcA(hWnd, uMessage, wParam, lParam);
+}
+
+void SurviveCrashInWindowProc()
+{
+    StartCommand("winproc\0");
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = CrashOnUserMessage;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "ScmcrashHostWindow";
+    HWND hWnd = RegisterClassA(&wc) == 0 ? nullptr
+                                         : CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                                           320, 200, nullptr, nullptr, wc.hInstance, nullptr);
+    if (hWnd == nullptr)
+        SetupFailed("open a window with an empty title");
+    printf("PASS window with an empty title opened\n");
+    SendMessageA(hWnd, WM_USER, 0, 0);
+}
+
 void SurviveManyModules()
 {
     const std::string sOther = BesideThisProgram(OTHER_DLL);
@@ -193,6 +272,91 @@ void SurviveManyModules()
     }
     Check(nLoaded == MANY_MODULES, std::to_string(MANY_MODULES) + " more modules loaded", std::to_string(nLoaded));
     StartCommand("modules\0");
+    CrashUnknown();
+}
+
+// Into the folder szPath, relative to the current one, made step by step; it becomes the current
+// folder, as a game's own changes of it do after the plugin loaded.
+void MoveInto(const char* szPath)
+{
+    const std::string sPath = szPath;
+    bool bMoved = true;
+    for (size_t nAt = 0; nAt <= sPath.size() && bMoved;) {
+        const size_t nEnd = std::min(sPath.find('\\', nAt), sPath.size());
+        const std::string sStep = sPath.substr(nAt, nEnd - nAt);
+        CreateDirectoryA(sStep.c_str(), nullptr);
+        bMoved = SetCurrentDirectoryA(sStep.c_str()) != 0;
+        nAt = nEnd + 1;
+    }
+    Check(bMoved, "the game made another folder its current one");
+}
+
+void SurviveFolderMoved()
+{
+    StartCommand("moved\0\0\0");
+    MoveInto("moved");
+    CrashUnknown();
+}
+
+void SurviveFolderLong()
+{
+    StartCommand("long\0\0\0\0");
+    MoveInto(LONG_FOLDER);
+    wchar_t wszFolder[2 * MAX_PATH];
+    Check(GetCurrentDirectoryW(2 * MAX_PATH, wszFolder) > MAX_PATH, "the current folder is longer than MAX_PATH");
+    CrashUnknown();
+}
+
+// ---- A loader list that loops ----
+
+constexpr uint32_t PEB_LOADER_DATA = 0x0C;
+constexpr uint32_t LOADER_DATA_LOAD_ORDER = 0x0C;   // the list head of the modules in load order
+constexpr DWORD LOOP_HOLD_MS = 20000;               // at most, until the report is in the file
+
+uint32_t* g_pLastLink;    // the last entry's forward link, made to lead back
+uint32_t g_dwHeadLink;    // ... where it led: the list's head
+
+// The loop stays until the report's module list is in errordump.txt, then the list is whole again:
+// the loader walks it too, for the box's first window and the dump writer.
+DWORD WINAPI MendLoopOnceReported(LPVOID)
+{
+    for (DWORD dwWaited = 0; dwWaited < LOOP_HOLD_MS; dwWaited += 5) {
+        std::string sReport;
+        FILE* pFile = fopen("errordump.txt", "rb");
+        if (pFile != nullptr) {
+            char buf[4096];
+            for (size_t n; (n = fread(buf, 1, sizeof buf, pFile)) != 0;)
+                sReport.append(buf, n);
+            fclose(pFile);
+        }
+        if (sReport.find("walked no further") != std::string::npos || sReport.find("more modules") != std::string::npos)
+            break;
+        Sleep(5);
+    }
+    *g_pLastLink = g_dwHeadLink;
+    return 0;
+}
+
+// The last module's forward link leads back to the second module, and the walk never meets the
+// head again.
+void SurviveLoaderLoop()
+{
+    StartCommand("loop\0\0\0\0");
+    HANDLE hMend = CreateThread(nullptr, 0, MendLoopOnceReported, nullptr, CREATE_SUSPENDED, nullptr);
+    if (hMend == nullptr)
+        SetupFailed("start the thread that mends the loader list");
+    uint32_t dwPeb;
+    asm("movl %%fs:0x30, %0" : "=r"(dwPeb));   // the thread block's pointer to the process block
+    const uint32_t dwHead = At<uint32_t>(dwPeb + PEB_LOADER_DATA) + LOADER_DATA_LOAD_ORDER;
+    const uint32_t dwFirst = At<uint32_t>(dwHead);
+    const uint32_t dwSecond = At<uint32_t>(dwFirst);
+    const uint32_t dwLast = At<uint32_t>(dwHead + 4);
+    if (dwSecond == dwHead || dwLast == dwHead)
+        SetupFailed("find the loader list's entries");
+    g_pLastLink = &At<uint32_t>(dwLast);
+    g_dwHeadLink = dwHead;
+    *g_pLastLink = dwSecond;
+    ResumeThread(hMend);
     CrashUnknown();
 }
 
@@ -237,6 +401,121 @@ void SurviveMsvcThrow()
     RaiseException(MSVC_EXCEPTION, EXCEPTION_NONCONTINUABLE, 3, arguments);
 }
 
+// A frame of the structured handlers' chain whose handler swallows every exception: execution goes
+// on after the raise.
+struct HandlerFrame {
+    HandlerFrame* pNext;
+    EXCEPTION_DISPOSITION(__cdecl* pHandler)(EXCEPTION_RECORD*, void*, CONTEXT*, void*);
+};
+
+EXCEPTION_DISPOSITION __cdecl SwallowEverything(EXCEPTION_RECORD*, void*, CONTEXT*, void*)
+{
+    return ExceptionContinueExecution;
+}
+
+// What the heap manager raises for a broken heap, inside a frame that would swallow it; the plugin
+// must take it before that frame.
+void SurviveHeapCorruption()
+{
+    StartCommand("heapbad\0");
+    NoteRaisedContext(HEAP_CORRUPTION);
+    HandlerFrame frame = { nullptr, SwallowEverything };
+    asm volatile("movl %%fs:0, %0" : "=r"(frame.pNext));
+    asm volatile("movl %0, %%fs:0" : : "r"(&frame) : "memory");
+    RaiseException(HEAP_CORRUPTION, 0, 0, nullptr);
+    asm volatile("movl %0, %%fs:0" : : "r"(frame.pNext) : "memory");
+    printf("FAIL the heap corruption was swallowed\n");
+}
+
+// ---- The plugin's threads cannot run ----
+
+// Every other thread of the process, as the system lists them, each given to pStep; returns how
+// many pStep took.
+int ForEachOtherThread(bool (*pStep)(HANDLE))
+{
+    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (hSnapshot == INVALID_HANDLE_VALUE)
+        SetupFailed("list the process's threads");
+    int nTaken = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL bMore = Thread32First(hSnapshot, &entry); bMore; bMore = Thread32Next(hSnapshot, &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId() || entry.th32ThreadID == GetCurrentThreadId())
+            continue;
+        HANDLE hThread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ThreadID);
+        if (hThread != nullptr && pStep(hThread))
+            ++nTaken;
+        CloseHandle(hThread);
+    }
+    CloseHandle(hSnapshot);
+    return nTaken;
+}
+
+// Twice, as a tool may: once resumed, the thread is still suspended.
+bool SuspendTwice(HANDLE hThread)
+{
+    return SuspendThread(hThread) != static_cast<DWORD>(-1) && SuspendThread(hThread) != static_cast<DWORD>(-1);
+}
+
+bool EndThread(HANDLE hThread)
+{
+    return TerminateThread(hThread, 0) && WaitForSingleObject(hThread, 5000) == WAIT_OBJECT_0;
+}
+
+void SurviveOthersSuspended()
+{
+    StartCommand("suspend\0");
+    Sleep(THREADS_START_MS);
+    Check(ForEachOtherThread(SuspendTwice) >= PLUGIN_THREADS, "every other thread suspended twice");
+    CrashUnknown();
+}
+
+void SurviveOthersEnded()
+{
+    StartCommand("ended\0\0\0");
+    Sleep(THREADS_START_MS);
+    Check(ForEachOtherThread(EndThread) >= PLUGIN_THREADS, "every other thread ended");
+    CrashUnknown();
+}
+
+// CrashUnknown's fault, raised by hand through the top-level filter: a real fault inside a DLL's
+// entry is caught by the loader.
+void RaiseThroughTopLevel()
+{
+    static const uint8_t WRITE_TO_NULL[] = { 0xC6, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00 };
+    WriteCode(0x00401234, WRITE_TO_NULL, sizeof WRITE_TO_NULL);
+    EXCEPTION_RECORD record = {};
+    record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+    record.ExceptionAddress = &At<uint8_t>(0x00401234);
+    record.NumberParameters = 2;
+    record.ExceptionInformation[0] = 1;
+    record.ExceptionInformation[1] = 0;
+    static CONTEXT context;
+    SetRaisedContext(context, { 0x00401234, 0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555, 0x66666666,
+                                0x00EFFF00, 0x00EFFEF0, EFLAGS_PLAIN });
+    EXCEPTION_POINTERS pointers = { &record, &context };
+    UnhandledExceptionFilter(&pointers);
+    printf("FAIL the top-level filter returned during ExitProcess\n");
+    TerminateProcess(GetCurrentProcess(), 0);
+}
+
+void CrashInExitDetach()
+{
+    NoteCrashTime();
+    RaiseThroughTopLevel();
+}
+
+// The other DLL's detach raises the crash while ExitProcess runs: every other thread has ended, and
+// this one holds the loader lock.
+void SurviveExitDetach()
+{
+    StartCommand("detach\0\0");
+    Sleep(THREADS_START_MS);
+    SetFunctionVariable(DETACH_VARIABLE, CrashInExitDetach);
+    LoadOtherDll();
+    ExitProcess(0);
+}
+
 void LoadPluginAndBlock()
 {
     LoadPlugin();
@@ -273,6 +552,17 @@ void FilterOtherAfter()
     CrashUnknown();
 }
 
+void FilterOtherCallsReplaced()
+{
+    LoadPlugin();
+    reinterpret_cast<void (*)()>(reinterpret_cast<void*>(GetProcAddress(LoadOtherDll(), "OtherSetChainingFilter")))();
+    Sleep(RECLAIM_WAIT_MS);
+    CheckFilterIsPlugin();
+    SetThread(THREAD_INTRO, "chain\0\0\0");
+    RunCommand(THREAD_INTRO, 0x0001);
+    CrashUnknown();
+}
+
 void FilterLockedBefore()
 {
     auto pLock = reinterpret_cast<BOOL (*)()>(reinterpret_cast<void*>(GetProcAddress(LoadOtherDll(), "OtherLockFilter")));
@@ -291,6 +581,10 @@ const DoubleCase CASES[] = {
     { "survive.stack_16k", SurviveStack16 },
     { "survive.stack_32k", SurviveStack32 },
     { "survive.loader_lock", SurviveLoaderLock },
+    { "survive.loader_lock_released", SurviveLoaderLockReleased },
+    { "survive.hung_window_own", SurviveHungWindowOwn },
+    { "survive.crash_in_window_proc", SurviveCrashInWindowProc },
+    { "survive.ok_at_once", DeliveryPlainCrash },
     { "survive.hung_window_elsewhere", SurviveHungWindowElsewhere },
     { "survive.file_held_open", DeliveryPlainCrash },
     { "survive.no_file_anywhere", DeliveryPlainCrash },
@@ -298,7 +592,15 @@ const DoubleCase CASES[] = {
     { "survive.two_at_once", SurviveTwoAtOnce },
     { "survive.msvc_throw", SurviveMsvcThrow },
     { "survive.threads_not_started", SurviveThreadsNotStarted },
+    { "survive.heap_corruption", SurviveHeapCorruption },
+    { "survive.others_suspended", SurviveOthersSuspended },
+    { "survive.loader_loop", SurviveLoaderLoop },
+    { "survive.folder_moved", SurviveFolderMoved },
+    { "survive.folder_long", SurviveFolderLong },
+    { "survive.others_ended", SurviveOthersEnded },
+    { "survive.exit_detach", SurviveExitDetach },
     { "filter.other_after", FilterOtherAfter },
+    { "filter.other_calls_replaced", FilterOtherCallsReplaced },
     { "filter.locked_before", FilterLockedBefore },
 };
 

@@ -71,19 +71,7 @@ uint32_t Address(const void* p)
     record.ExceptionInformation[2] = dwThrowInfo;
 
     static CONTEXT context;
-    RtlCaptureContext(&context);
-    context.ContextFlags = CONTEXT_FULL;
-    const CrashRegisters regs = FaultRegisters(FAULT_AT, 0x11111111);
-    context.Eip = regs.dwEip;
-    context.Eax = regs.dwEax;
-    context.Ebx = regs.dwEbx;
-    context.Ecx = regs.dwEcx;
-    context.Edx = regs.dwEdx;
-    context.Esi = regs.dwEsi;
-    context.Edi = regs.dwEdi;
-    context.Ebp = regs.dwEbp;
-    context.Esp = regs.dwEsp;
-    context.EFlags = regs.dwEflags;
+    SetRaisedContext(context, FaultRegisters(FAULT_AT, 0x11111111));
     // The dispatch runs on the context's stack, the crash stack.
     WidenStackBounds(CRASH_STACK);
     NtRaiseException(&record, &context, TRUE);

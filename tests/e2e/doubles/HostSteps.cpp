@@ -169,6 +169,22 @@ void SetSlots(uint32_t dw0, uint32_t dw1, uint32_t dw2, uint32_t dw3, uint32_t d
     memcpy(&At<uint32_t>(SCRIPT_PARAMS), dwSlots, sizeof dwSlots);
 }
 
+void SetRaisedContext(CONTEXT& context, const CrashRegisters& regs)
+{
+    RtlCaptureContext(&context);
+    context.ContextFlags = CONTEXT_FULL;
+    context.Eip = regs.dwEip;
+    context.Eax = regs.dwEax;
+    context.Ebx = regs.dwEbx;
+    context.Ecx = regs.dwEcx;
+    context.Edx = regs.dwEdx;
+    context.Esi = regs.dwEsi;
+    context.Edi = regs.dwEdi;
+    context.Ebp = regs.dwEbp;
+    context.Esp = regs.dwEsp;
+    context.EFlags = regs.dwEflags;
+}
+
 [[noreturn]] void Crash(Fault fault, const CrashRegisters& regs)
 {
     static const uint8_t WRITE_TO_NULL[] = { 0xC6, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00 };

@@ -47,6 +47,9 @@ enum class Fault {
     JUMP_ONLY,              // nothing is written: the jump itself faults (Eip 0, 0xFFFF)
 };
 
+// The context of a raise made by hand: this thread's, with every register of regs.
+void SetRaisedContext(CONTEXT& context, const CrashRegisters& regs);
+
 // Puts the faulting instruction at regs.dwEip and jumps there with every register set.
 [[noreturn]] void Crash(Fault fault, const CrashRegisters& regs);
 // The crash of the hook cases: an access violation at an address the diagnosis does not know.

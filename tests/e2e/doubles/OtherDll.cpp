@@ -4,8 +4,12 @@
 //   DllMain          on process attach, calls the host double's function whose address the
 //                    variable SCMCRASH_E2E_ENTRY holds, if it is set: the double's steps then run
 //                    inside a DLL's entry, under the loader lock
+//                    on process detach while the process ends, the same with SCMCRASH_E2E_DETACH:
+//                    the steps run inside ExitProcess, after every other thread has ended
 //   OtherSetFilter   makes this module's filter the top-level one, as a mod with a crash handler of
 //                    its own does
+//   OtherSetChainingFilter  the same with a filter that, after its own work, calls the filter it
+//                    replaced and returns what that one returns, as many crash handlers do
 //   OtherLockFilter  the same, and from then on SetUnhandledExceptionFilter only remembers the
 //                    filter it is given and never makes it the top-level one
 //
@@ -18,9 +22,11 @@
 namespace {
 
 constexpr const char* ENTRY_VARIABLE = "SCMCRASH_E2E_ENTRY";
+constexpr const char* DETACH_VARIABLE = "SCMCRASH_E2E_DETACH";
 constexpr const char* MARK_FILE = "other-filter.txt";
 
 LPTOP_LEVEL_EXCEPTION_FILTER g_pRemembered;
+LPTOP_LEVEL_EXCEPTION_FILTER g_pReplaced;   // the chaining filter's predecessor
 
 // "0x" and eight hex digits, upper case, into psz (11 bytes).
 void HexWord(uint32_t dwValue, char* psz)
@@ -46,6 +52,12 @@ LONG WINAPI OtherFilter(EXCEPTION_POINTERS* pExceptionInfo)
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+LONG WINAPI ChainingFilter(EXCEPTION_POINTERS* pExceptionInfo)
+{
+    OtherFilter(pExceptionInfo);
+    return g_pReplaced != nullptr ? g_pReplaced(pExceptionInfo) : EXCEPTION_CONTINUE_SEARCH;
+}
+
 LPTOP_LEVEL_EXCEPTION_FILTER WINAPI RememberFilter(LPTOP_LEVEL_EXCEPTION_FILTER pFilter)
 {
     LPTOP_LEVEL_EXCEPTION_FILTER pPrevious = g_pRemembered;
@@ -58,6 +70,11 @@ LPTOP_LEVEL_EXCEPTION_FILTER WINAPI RememberFilter(LPTOP_LEVEL_EXCEPTION_FILTER 
 extern "C" __declspec(dllexport) void OtherSetFilter()
 {
     SetUnhandledExceptionFilter(OtherFilter);
+}
+
+extern "C" __declspec(dllexport) void OtherSetChainingFilter()
+{
+    g_pReplaced = SetUnhandledExceptionFilter(ChainingFilter);
 }
 
 // A jump to RememberFilter over the first five bytes of the system's function.
@@ -78,14 +95,27 @@ extern "C" __declspec(dllexport) BOOL OtherLockFilter()
     return TRUE;
 }
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
+namespace {
+
+// Calls the function whose address, in upper-case hex, the variable holds, if it is set.
+void CallNamedFunction(const char* szVariable)
 {
     char szAddress[16];
-    if (dwReason != DLL_PROCESS_ATTACH || GetEnvironmentVariableA(ENTRY_VARIABLE, szAddress, sizeof szAddress) == 0)
-        return TRUE;
+    if (GetEnvironmentVariableA(szVariable, szAddress, sizeof szAddress) == 0)
+        return;
     uint32_t dwAddress = 0;
     for (const char* pch = szAddress; *pch != '\0'; ++pch)
         dwAddress = dwAddress * 16 + static_cast<uint32_t>(*pch <= '9' ? *pch - '0' : *pch - 'A' + 10);
     reinterpret_cast<void (*)()>(static_cast<uintptr_t>(dwAddress))();
+}
+
+} // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID pReserved)
+{
+    if (dwReason == DLL_PROCESS_ATTACH)
+        CallNamedFunction(ENTRY_VARIABLE);
+    else if (dwReason == DLL_PROCESS_DETACH && pReserved != nullptr)
+        CallNamedFunction(DETACH_VARIABLE);
     return TRUE;
 }

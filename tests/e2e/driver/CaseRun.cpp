@@ -17,7 +17,6 @@ constexpr DWORD SECOND_CRASH_GRACE_MS = 1500;   // for a second box to show, if 
 constexpr DWORD POLL_MS = 20;
 constexpr const char* HOST_WINDOW_CLASS = "ScmcrashHostWindow";
 constexpr const char* SECOND_CRASH_LINE = "second thread crashes while the box is open\n";
-constexpr ULONGLONG END_BOUND = 10ULL * 10000000;   // 10 s in file time, from the crash or from OK
 constexpr DWORD DUMP_TIMEOUT_MS = 60000;            // for the dump while the box is open
 constexpr const char* DUMP_NOTE_START = "\r\nMinidump:";
 constexpr const char* RAISED_EIP = "{EIP}";
@@ -103,20 +102,21 @@ CaseRun::~CaseRun()
 bool CaseRun::Prepare()
 {
     m_sDir = m_paths.sCases + "\\" + m_case.szName;
-    m_sDump = m_sDir + "\\errordump.txt";
+    const std::string sFilesDir = m_case.szMovedTo != nullptr ? m_sDir + "\\" + m_case.szMovedTo : m_sDir;
+    m_sDump = sFilesDir + "\\errordump.txt";
     m_sOutputPath = m_sDir + "\\host-output.txt";
-    m_sMinidump = m_sDir + "\\errordump.dmp";
+    m_sMinidump = sFilesDir + "\\errordump.dmp";
     m_sCrashThread = m_sDir + "\\crash-thread.txt";
     m_sOtherFilterMark = m_sDir + "\\other-filter.txt";
     m_sCrashTime = m_sDir + "\\crash-time.txt";
     CreateDirectoryA(m_sDir.c_str(), nullptr);
-    DeleteFileA(m_sDump.c_str());
+    RemoveFile(m_sDump);
     RemoveDirectoryA(m_sDump.c_str());
     DeleteFileA(m_sOutputPath.c_str());
     DeleteFileA(m_sOtherFilterMark.c_str());
     DeleteFileA(m_sCrashTime.c_str());
     // What an earlier run left must not pass for this run's dump.
-    DeleteFileA(m_sMinidump.c_str());
+    RemoveFile(m_sMinidump);
     DeleteFileA(m_sCrashThread.c_str());
     DeleteFileA((m_sDir + "\\memory-walk.txt").c_str());
     for (const std::string& sPath : { m_sDump, m_sMinidump, m_sCrashThread, m_sOtherFilterMark, m_sCrashTime }) {
@@ -150,6 +150,7 @@ bool CaseRun::PrepareTempFolder()
     m_sTempDir = m_sDir + "\\temp";
     m_sTempDump = m_sTempDir + "\\errordump.txt";
     DeleteFileA(m_sTempDump.c_str());
+    DeleteFileA((m_sTempDir + "\\errordump.dmp").c_str());
     if (m_case.bNoTempFolder)
         RemoveDirectoryA(m_sTempDir.c_str());
     else
@@ -165,6 +166,9 @@ bool CaseRun::PrepareTempFolder()
     case Saved::TEMP_FOLDER: m_sReportFile = m_sTempDump; break;
     case Saved::NOWHERE: m_sReportFile.clear(); break;
     }
+    // The dump goes beside the report; without one, to the current folder.
+    if (m_case.saved == Saved::TEMP_FOLDER)
+        m_sMinidump = m_sTempDir + "\\errordump.dmp";
     return true;
 }
 
@@ -350,7 +354,7 @@ void CaseRun::CheckBox(HWND hBox)
 // errordump.txt says, or, without a report file, until the dump file is closed.
 void CaseRun::WaitForDumpWhileOpen()
 {
-    if (m_case.dump == Dump::NONE)
+    if (m_case.dump == Dump::NONE || m_case.dump == Dump::AFTER_OK || m_case.bOkAtOnce)
         return;
     for (DWORD dwWaited = 0; dwWaited < DUMP_TIMEOUT_MS; dwWaited += POLL_MS) {
         std::string sContent;
@@ -414,6 +418,11 @@ void CaseRun::CheckReportFiles()
     }
     if ((!bReport || m_sReportFile != m_sTempDump) && Exists(m_sTempDump))
         Fail("errordump.txt was written in the temp folder");
+    for (const char* szFile : { "errordump.txt", "errordump.dmp" })
+        if (m_case.szMovedTo != nullptr && Exists(m_sDir + "\\" + szFile))
+            Fail(std::string(szFile) + " was written in the game's folder of load time, not in the current one");
+    if (m_case.saved == Saved::TEMP_FOLDER && Exists(m_sDir + "\\errordump.dmp"))
+        Fail("errordump.dmp was written in the game's folder, not beside errordump.txt");
     if (!bReport)
         return;
 
@@ -442,8 +451,9 @@ void CaseRun::CheckEndInTime()
         qwFrom = strtoull(sCrashTime.c_str(), nullptr, 10);
         szFrom = "the crash";
     }
-    if (qwFrom != 0 && qwEnd > qwFrom + END_BOUND)
-        Fail("the process ended " + Seconds(qwEnd - qwFrom) + " after " + szFrom + ", more than " + Seconds(END_BOUND));
+    const ULONGLONG qwBound = ULONGLONG{ m_case.dwEndMs } * 10000;   // in file time
+    if (qwFrom != 0 && qwEnd > qwFrom + qwBound)
+        Fail("the process ended " + Seconds(qwEnd - qwFrom) + " after " + szFrom + ", more than " + Seconds(qwBound));
 }
 
 // The section and the dump, for every case: also those without a report must have left no dump.

@@ -15,6 +15,10 @@ enum class Owner { ANY, NONE, HOST_WINDOW };                            // the o
 // that says so at the end of the box's text, or nowhere, with a line that says that.
 enum class Saved { GAME_FOLDER, TEMP_FOLDER, NOWHERE };
 
+// How long the process may take to end by itself: from OK, or, where no box comes, from the crash.
+constexpr DWORD END_AFTER_OK_MS = 3000;          // the dump is done by OK: ExitProcess only
+constexpr DWORD END_AFTER_DEADLINE_MS = 8000 + 1500;   // the crash path's own deadline of 8 s, and a margin
+
 // A row of the case table. The defaults are what most cases expect, and a row names only what
 // differs from them; a row without a report expects neither a box nor errordump.txt. A report that
 // holds {EIP} and {REGISTERS} takes them from the registers that the double saw raised
@@ -34,6 +38,10 @@ struct Case {
     const char* szOtherReport = nullptr;     // the report that may come instead, when two crashes race
     const char* szOtherFilterMark = nullptr; // what another module's filter leaves in other-filter.txt
     Dump dump = Dump::WITH_REPORT;
+    DWORD dwEndMs = END_AFTER_OK_MS;
+    const char* szMovedTo = nullptr;   // the folder, in the case's, that the game made current after load:
+                                       // errordump.txt and errordump.dmp must be there
+    bool bOkAtOnce = false;            // OK as soon as the box is read, not once the dump is done
 };
 
 // The rows of the crash path's cases (CrashPathRows.cpp), part of AllCases.

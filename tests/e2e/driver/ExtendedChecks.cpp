@@ -250,6 +250,8 @@ bool ExtendedChecks::Load(const std::string& sHostDouble, const std::string& sCr
             Format("  0x%08X  0x%08X  other   scmcrash_crash_dll.dll", dll.dwImageBase, dll.dwImageSize) },
           {}, true },
         { "extended.private_memory", { "Fault address:    0x06000000, no module" }, {}, false },
+        { "survive.loader_loop",
+          { "  (the loader's list loops back to a module listed above; walked no further)" }, {}, false },
         { "crash.script_parsing", { "Fault address:    0x00000000, no module" }, {}, false },
         { "crash.inexistent_opcode", { "Fault address:    0x0000FFFF, no module" }, {}, false },
         { "crash.camera",
@@ -320,6 +322,23 @@ const ExtendedChecks::Expectation* ExtendedChecks::Find(const std::string& sName
         if (expected.sCase == sName)
             return &expected;
     return nullptr;
+}
+
+// Every module once in the section's list: no two lines with the same base.
+void ExtendedChecks::CheckModulesOnce(const std::string& sSection, std::vector<std::string>& failures)
+{
+    static const std::regex MODULE_LINE("  (0x[0-9A-F]{8})  0x[0-9A-F]{8}  [a-z]+ +.*");
+    std::vector<std::string> bases;
+    std::smatch match;
+    for (const std::string& sLine : SplitLines(sSection)) {
+        if (!std::regex_match(sLine, match, MODULE_LINE))
+            continue;
+        if (std::find(bases.begin(), bases.end(), match[1].str()) != bases.end()) {
+            failures.push_back("the section lists the module at " + match[1].str() + " more than once");
+            return;
+        }
+        bases.push_back(match[1].str());
+    }
 }
 
 void ExtendedChecks::CheckSection(const Expectation& expected, const std::string& sSection,
@@ -443,6 +462,7 @@ std::vector<std::string> ExtendedChecks::Check(const std::string& sName, const C
         failures.push_back(Format("the section's fault address is not the report's 0x%08X", dwFault));
     if (pExpected != nullptr)
         CheckSection(*pExpected, sSection, failures);
+    CheckModulesOnce(sSection, failures);
     for (const std::string& sScriptFailure : ScriptPartFailures(sName, sSection))
         failures.push_back(sScriptFailure);
     if (sName == MEMORY_CASE)

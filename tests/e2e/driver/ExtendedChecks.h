@@ -31,9 +31,10 @@ struct DetailSymbols {
     uint32_t dwPatchedFault;
 };
 
-// The dump that a case must leave: one beside its report (none without a report, or in the nodump
-// group), none at all, or one though no errordump.txt could be written.
-enum class Dump { WITH_REPORT, NONE, WITHOUT_REPORT };
+// The dump that a case must leave: one beside its report, written while the box is up (none without a
+// report, or in the nodump group), the same written only after OK, none at all, or one though no
+// errordump.txt could be written.
+enum class Dump { WITH_REPORT, AFTER_OK, NONE, WITHOUT_REPORT };
 
 class ExtendedChecks {
 public:
@@ -56,6 +57,7 @@ public:
 private:
     static std::vector<Expectation> DetailExpectations(const DetailSymbols& symbols, uint32_t dwDllBase);
     const Expectation* Find(const std::string& sName) const;
+    static void CheckModulesOnce(const std::string& sSection, std::vector<std::string>& failures);
     void CheckSection(const Expectation& expected, const std::string& sSection,
                       std::vector<std::string>& failures) const;
     void CheckDump(const std::string& sName, const CrashFiles& files, const std::string* pReport, Dump expected,

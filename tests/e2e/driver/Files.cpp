@@ -15,9 +15,20 @@ std::string WindowsPath(const std::string& sPath)
     return s;
 }
 
+// The path for the wide calls, which take one longer than MAX_PATH with the prefix "\\?\".
+std::wstring WidePath(const std::string& sPath)
+{
+    std::wstring ws(sPath.size(), L'\0');
+    ws.resize(static_cast<size_t>(
+        MultiByteToWideChar(CP_ACP, 0, sPath.data(), static_cast<int>(sPath.size()), ws.data(), static_cast<int>(ws.size()))));
+    if (ws.size() >= MAX_PATH && ws.size() > 2 && ws[1] == L':')
+        ws = L"\\\\?\\" + ws;
+    return ws;
+}
+
 bool ReadWholeFile(const std::string& sPath, std::string& sContent)
 {
-    HANDLE hFile = CreateFileA(sPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE hFile = CreateFileW(WidePath(sPath).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return false;
@@ -43,13 +54,18 @@ bool WriteWholeFile(const std::string& sPath, const std::string& sContent)
 
 bool IsDirectory(const std::string& sPath)
 {
-    DWORD dwAttributes = GetFileAttributesA(sPath.c_str());
+    DWORD dwAttributes = GetFileAttributesW(WidePath(sPath).c_str());
     return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool Exists(const std::string& sPath)
 {
-    return GetFileAttributesA(sPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(WidePath(sPath).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void RemoveFile(const std::string& sPath)
+{
+    DeleteFileW(WidePath(sPath).c_str());
 }
 
 bool DirectoryIsEmpty(const std::string& sPath)

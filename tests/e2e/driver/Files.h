@@ -1,4 +1,4 @@
-// The files and folders that the driver reads and writes, by Windows paths.
+// The files and folders that the driver reads and writes, by Windows paths, also longer than MAX_PATH.
 #pragma once
 
 #include <string>
@@ -11,3 +11,4 @@ bool WriteWholeFile(const std::string& sPath, const std::string& sContent);
 bool IsDirectory(const std::string& sPath);
 bool Exists(const std::string& sPath);
 bool DirectoryIsEmpty(const std::string& sPath);
+void RemoveFile(const std::string& sPath);
