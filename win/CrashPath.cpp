@@ -3,11 +3,13 @@
 #include <winternl.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "win/DebugSymbols.h"
 #include "win/LoaderLock.h"
 #include "win/Minidump.h"
 #include "win/NtLayout.h"
+#include "win/ReportFile.h"
 
 extern "C" NTSYSAPI BOOLEAN NTAPI RtlDllShutdownInProgress();
 
@@ -138,6 +140,12 @@ DWORD WINAPI RunReportThread(LPVOID)
     return 0;
 }
 
+// The dump, then the note on it in errordump.txt.
+void WriteDumpWithNote()
+{
+    AppendDumpNote(WriteMinidump(g_crash.pExceptionInfo, g_crash.dwThreadId, g_szDumpText), strlen(g_szDumpText));
+}
+
 // The thread stays once the dump is done: its end would run every DLL's thread detach just as the
 // reporter ends the process, and a thread that the end kills there can leave a lock that a DLL's
 // process detach then waits for.
@@ -145,7 +153,7 @@ DWORD WINAPI RunDumpThread(LPVOID)
 {
     InterlockedExchange(&g_bDumpRunning, 1);
     WaitForPhase(CrashPhase::BOX_UP, INFINITE);
-    WriteMinidump(g_crash.pExceptionInfo, g_crash.dwThreadId, g_szDumpText);
+    WriteDumpWithNote();
     SetEvent(g_hDumpDone);
     AppendDebugSymbols(*g_pSnapshot, g_szDumpText);
     SetEvent(g_hSymbolsDone);
@@ -258,13 +266,13 @@ void SetCrashToDump(const char* szText, const CrashSnapshot& snap)
 bool FinishDump()
 {
     if (g_bDumpRunning == 0 || !IsAlive(g_hDumpThread)) {
-        WriteMinidump(g_crash.pExceptionInfo, g_crash.dwThreadId, g_szDumpText);
+        WriteDumpWithNote();
         return true;
     }
     const HANDLE ahDoneOrGone[] = { g_hDumpDone, g_hDumpThread };
     const DWORD dwWaited = WaitForMultipleObjects(2, ahDoneOrGone, FALSE, DUMP_WAIT_MS);
     if (dwWaited == WAIT_OBJECT_0 + 1 && WaitForSingleObject(g_hDumpDone, 0) != WAIT_OBJECT_0) {
-        WriteMinidump(g_crash.pExceptionInfo, g_crash.dwThreadId, g_szDumpText);
+        WriteDumpWithNote();
         return true;
     }
     return dwWaited == WAIT_OBJECT_0 || dwWaited == WAIT_OBJECT_0 + 1;
