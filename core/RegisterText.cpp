@@ -60,7 +60,7 @@ void FlagNames(char* pszBuf, size_t nSize, uint32_t dwEflags)
 
 void ComposeRegisters(TextSink& sink, const CrashSnapshot& snap)
 {
-    const RegisterFacts& regs = snap.detail.registers;
+    const RegisterFacts& regs = snap.registers;
     EmptyLine(sink);
     Line(sink, "Registers, annotated");
     ComposePointers(sink, snap, regs);

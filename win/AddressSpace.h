@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/CrashDetail.h"
+#include "core/Snapshot.h"
 
 constexpr size_t MAX_REGIONS = 8192;   // regions walked; a heavily modded game has some thousands
 

@@ -36,12 +36,6 @@ constinit CrashSnapshot g_snapshot {};   // its registers have defaults: constin
 char g_szExtendedSection[EXTENDED_SECTION_SIZE];
 char g_szFileText[ERROR_STRING_SIZE + 4 + EXTENDED_SECTION_SIZE];   // report, separator, section: the dump's comment
 
-RegisterSet RegistersOf(const CONTEXT& context)
-{
-    return { context.Eip, context.Eax, context.Ebx, context.Ecx, context.Edx,
-             context.Esi, context.Edi, context.Ebp, context.Esp };
-}
-
 // The report of the crash into errordump.txt, on the thread that makes it.
 SaveOutcome WriteReport()
 {
@@ -49,16 +43,17 @@ SaveOutcome WriteReport()
     EXCEPTION_POINTERS* pExceptionInfo = crash.pExceptionInfo;
     const DWORD dwCode = crash.dwCode;
     TakeCrashTime(g_snapshot);
+    TakeRegisters(g_snapshot.registers, *pExceptionInfo->ContextRecord);
     TakeCommandHistory(g_snapshot.script, *g_pHistory, g_pLastCommand->pLastThread);
     const bool bSlots = CopyReadable(SCRIPT_PARAMS, g_adwParamSlots, sizeof g_adwParamSlots) == sizeof g_adwParamSlots;
     ComposeWholeReport({ g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump }, dwCode,
-                       RegistersOf(*pExceptionInfo->ContextRecord), *g_pLastCommand, bSlots ? g_adwParamSlots : nullptr);
+                       g_snapshot.registers.general, *g_pLastCommand, bSlots ? g_adwParamSlots : nullptr);
 
     // The report goes to the file before the section is made, so that a fault in the section's
     // reads, which ends the process through the guard, still leaves the report whole.
     const SaveOutcome saved = OpenReportFile();
     AppendToReportFile(g_szErrorString);
-    TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord, *g_pSiteWatch, crash.dwThreadBlock);
+    TakeCrashSnapshot(g_snapshot, *g_pSiteWatch, crash.dwThreadBlock);
     if (g_snapshot.host.build == GameBuild::V10_US)
         TakeScriptEngine(g_snapshot.script);
     TakeCrashDetail(g_snapshot, *pExceptionInfo);

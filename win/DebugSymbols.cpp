@@ -213,7 +213,7 @@ void LookUp(const SymbolLibrary& library, const CrashSnapshot& snap, size_t nPdb
         library.pLoadModule(hProcess, nullptr, g_aPdbModules[i].wszModule, nullptr, g_aPdbModules[i].pModule->dwBase,
                             g_aPdbModules[i].pModule->dwSize, nullptr, 0);
 
-    AppendAddress(library, snap, nPdbModules, "Fault address:", snap.dwEip);
+    AppendAddress(library, snap, nPdbModules, "Fault address:", snap.registers.general.dwEip);
     for (size_t i = 0; i < snap.nFrames; ++i) {
         char szLabel[24];
         FormatText(szLabel, sizeof szLabel, "0x%08X:", snap.aFrames[i].dwStackAddress);
@@ -223,7 +223,7 @@ void LookUp(const SymbolLibrary& library, const CrashSnapshot& snap, size_t nPdb
     for (size_t i = 0; i + 1 < sizeof GENERAL_REGISTERS / sizeof GENERAL_REGISTERS[0]; ++i) {
         char szLabel[8];
         FormatText(szLabel, sizeof szLabel, "%s:", GENERAL_REGISTERS[i].szName);
-        AppendAddress(library, snap, nPdbModules, szLabel, snap.detail.registers.general.*GENERAL_REGISTERS[i].pdwValue);
+        AppendAddress(library, snap, nPdbModules, szLabel, snap.registers.general.*GENERAL_REGISTERS[i].pdwValue);
     }
     library.pCleanup(hProcess);
 }

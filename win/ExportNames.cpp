@@ -89,7 +89,7 @@ bool IsCode(uint32_t dwAddress)
 
 void NameAddress(CrashSnapshot& snap, uint32_t dwAddress)
 {
-    ExportNames& names = snap.detail.exports;
+    ExportNames& names = snap.exports;
     for (size_t i = 0; i < names.nNames; ++i)
         if (names.aNames[i].dwAddress == dwAddress)
             return;
@@ -111,12 +111,12 @@ void NameAddress(CrashSnapshot& snap, uint32_t dwAddress)
 
 void TakeExportNames(CrashSnapshot& snap)
 {
-    NameAddress(snap, snap.dwEip);
+    NameAddress(snap, snap.registers.general.dwEip);
     for (size_t i = 0; i < snap.nFrames; ++i)
         NameAddress(snap, snap.aFrames[i].dwValue);
     for (const GeneralRegister& reg : GENERAL_REGISTERS)
-        NameAddress(snap, snap.detail.registers.general.*reg.pdwValue);
-    const PatchedCode& patched = snap.detail.patched;
+        NameAddress(snap, snap.registers.general.*reg.pdwValue);
+    const PatchedCode& patched = snap.patched;
     for (size_t i = 0; i < patched.nChecks; ++i)
         if (patched.aChecks[i].jump.bHaveTarget)
             NameAddress(snap, patched.aChecks[i].jump.dwTarget);
