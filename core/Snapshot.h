@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/ScriptSnapshot.h"
 #include "core/Registers.h"
+#include "core/ScriptSnapshot.h"
 #include "core/SiteForm.h"
 #include "host/HostContract.h"
 
@@ -193,6 +193,8 @@ struct CrashSnapshot {
     size_t     nStackWords;       // words of the dump that could be read from ESP
     uint32_t   adwStackWords[STACK_DUMP_WORDS];
 
+    // The detail: the exception, the code around EIP, the host code against its file, the address
+    // space and the mods' exported names.
     uint32_t       dwImageBase;   // the host executable's, from the process block (TakeCrashSnapshot)
     char           szWindowsFolder[FOLDER_SIZE];
     ExceptionFacts exception;
