@@ -3,10 +3,9 @@
 # and stays small; it has no global that needs constructing, since its entry is DllMain itself and
 # no start-up code would run a constructor: check-plugin-image.sh OBJDUMP PLUGIN MAP
 set -euo pipefail
-# 304 KiB: the table of the game's functions (10,609 starts in 3 bytes each, their names front-coded:
-# 237 KiB in all) took the plugin from 51 KiB to 288 KiB; before it, the section's script part,
-# culprit and detail, the dump and the crash path's threads had taken it past its first 32 KiB. The
-# bound says when a change grows it by whole kilobytes.
+# 304 KiB: the plugin is 296 KiB, of which the table of the game's functions (10,609 starts in 3
+# bytes each, their names front-coded) takes 237 KiB. The bound says when a change grows it by whole
+# kilobytes; bench/README.md has the sizes.
 MAX_SIZE=311296
 headers=$("$1" -p "$2")
 status=0
