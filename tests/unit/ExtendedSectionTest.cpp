@@ -427,9 +427,9 @@ TEST(ComposeExtendedSection, SaysWhatCouldNotBeObtainedAndGoesOn)
         // Every part is still there, in its order.
         const size_t nHost = strText.find("\r\nHost build\r\n");
         const size_t nStack = strText.find("\r\nCall stack (");
-        const size_t nDump = strText.find("\r\nStack dump (");
+        const size_t nStackDump = strText.find("\r\nStack dump (");
         const size_t nModules = strText.find("\r\nModules");
-        EXPECT_TRUE(nHost < nStack && nStack < nDump && nDump < nModules && nModules != std::string::npos) << c.szWhat;
+        EXPECT_TRUE(nHost < nStack && nStack < nStackDump && nStackDump < nModules && nModules != std::string::npos) << c.szWhat;
         ExpectCrLfLines(strText);
     }
 }
