@@ -116,11 +116,11 @@ bool FileContains(const char* szPath, const char* szText)
 bool RunOneCrash(CrashKind kind, const char* szCommand, const char* szDirectory,
                  const char* szExpectedLine, char* szBoxText, CrashTimes* pTimes)
 {
-    char szDump[MAX_PATH];
+    char szReportFile[MAX_PATH];
     char szMinidump[MAX_PATH];
-    snprintf(szDump, sizeof szDump, "%s\\errordump.txt", szDirectory);
+    snprintf(szReportFile, sizeof szReportFile, "%s\\errordump.txt", szDirectory);
     snprintf(szMinidump, sizeof szMinidump, "%s\\errordump.dmp", szDirectory);
-    DeleteFileA(szDump);
+    DeleteFileA(szReportFile);
     DeleteFileA(szMinidump);
     g_pShared->qwFaultQpc = 0;
 
@@ -172,11 +172,11 @@ bool RunOneCrash(CrashKind kind, const char* szCommand, const char* szDirectory,
     }
     // The plugin's report is on disk before its box, and OK is pressed once its dump is done; only
     // the plugin with the table names the crash site's function.
-    if (bOk && kind != KIND_MINIMAL && !FileContains(szDump, szExpectedLine)) {
+    if (bOk && kind != KIND_MINIMAL && !FileContains(szReportFile, szExpectedLine)) {
         printf("%s: errordump.txt is missing or lacks the last command while the box is up\n", KIND_NAMES[kind]);
         bOk = false;
     }
-    if (bOk && kind != KIND_MINIMAL && FileContains(szDump, CRASH_SITE_FUNCTION) != (kind == KIND_PLUGIN)) {
+    if (bOk && kind != KIND_MINIMAL && FileContains(szReportFile, CRASH_SITE_FUNCTION) != (kind == KIND_PLUGIN)) {
         printf("%s: errordump.txt %s \"%s\"\n", KIND_NAMES[kind], kind == KIND_PLUGIN ? "lacks" : "holds",
                CRASH_SITE_FUNCTION);
         bOk = false;

@@ -7,7 +7,7 @@
 
 void ComposeCodeAroundEip(TextSink& sink, const CrashSnapshot& snap)
 {
-    const CodeAroundEip& code = snap.detail.code;
+    const CodeAroundEip& code = snap.code;
     EmptyLine(sink);
     Line(sink, "Code around EIP (%u bytes before and after, [the byte at EIP], ?? unreadable)",
          static_cast<unsigned>(CODE_BYTES_BEFORE));
@@ -20,9 +20,9 @@ void ComposeCodeAroundEip(TextSink& sink, const CrashSnapshot& snap)
         const size_t nLength = strlen(szBytes);
         FormatText(szBytes + nLength, sizeof szBytes - nLength, " %s%s%s", bEip ? "[" : "", szByte, bEip ? "]" : "");
     }
-    Line(sink, "  0x%08X:%s", snap.dwEip - static_cast<uint32_t>(CODE_BYTES_BEFORE), szBytes);
+    Line(sink, "  0x%08X:%s", snap.registers.general.dwEip - static_cast<uint32_t>(CODE_BYTES_BEFORE), szBytes);
     char szFunction[LINE_SIZE / 2];
-    FunctionText(szFunction, sizeof szFunction, snap, snap.dwEip);
+    FunctionText(szFunction, sizeof szFunction, snap, snap.registers.general.dwEip);
     if (szFunction[0] != '\0')
         Line(sink, "  EIP in:         %s", szFunction);
 }

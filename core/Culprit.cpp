@@ -34,16 +34,17 @@ void ComposeScriptCommand(TextSink& sink, const CrashSnapshot& snap, const Comma
         Line(sink, "Script command:   none ran through the hook before the crash");
         return;
     }
-    const HistoryLine& last = script.aHistory[script.nHistory - 1];
+    const HistoryEntry& last = script.aHistory[script.nHistory - 1];
+    const ThreadName& name = script.aHistoryNames[script.nHistory - 1];
     char szName[THREAD_NAME_LENGTH + 3], szWhere[LINE_SIZE / 4];
-    if (last.name.bRead)
-        QuotedName(szName, sizeof szName, last.name.szName, THREAD_NAME_LENGTH);
+    if (name.bRead)
+        QuotedName(szName, sizeof szName, name.szName, THREAD_NAME_LENGTH);
     else
         FormatText(szName, sizeof szName, "?");
-    ScriptLocationText(szWhere, sizeof szWhere, last.entry.dwInstruction, script.memory);
+    ScriptLocationText(szWhere, sizeof szWhere, last.dwInstruction, script.memory);
     if (command.bInCommand) {
         Line(sink, "Script command:   the crash came while the game ran the last one: %04X of thread %s at %s",
-             last.entry.dwOpcode, szName, szWhere);
+             last.dwOpcode, szName, szWhere);
         char szFunction[LINE_SIZE / 4];
         FunctionText(szFunction, sizeof szFunction, snap, command.dwAddress);
         Line(sink, "                  (%s 0x%08X lies in the game's %s%sthe routine that runs a thread's commands)",
@@ -51,7 +52,7 @@ void ComposeScriptCommand(TextSink& sink, const CrashSnapshot& snap, const Comma
              szFunction[0] != '\0' ? ", " : "");
     } else {
         Line(sink, "Script command:   the crash came from elsewhere in the game, after the last one: %04X of thread %s at %s",
-             last.entry.dwOpcode, szName, szWhere);
+             last.dwOpcode, szName, szWhere);
     }
 }
 
@@ -59,9 +60,9 @@ void ComposeScriptCommand(TextSink& sink, const CrashSnapshot& snap, const Comma
 
 Culprit ChooseCulprit(const CrashSnapshot& snap)
 {
-    if (const ModuleEntry* pModule = CandidateAt(snap, snap.dwEip))
+    if (const ModuleEntry* pModule = CandidateAt(snap, snap.registers.general.dwEip))
         return { CulpritReason::FAULTING_MODULE, pModule, 0 };
-    const PatchedCode& patched = snap.detail.patched;
+    const PatchedCode& patched = snap.patched;
     for (size_t i = 0; i < patched.nChecks; ++i)
         if (patched.aChecks[i].bFault)
             if (const ModuleEntry* pModule = HookingModule(snap, patched.aChecks[i]))
@@ -70,13 +71,13 @@ Culprit ChooseCulprit(const CrashSnapshot& snap)
         if (const ModuleEntry* pModule = CandidateAt(snap, snap.aFrames[i].dwValue))
             return { CulpritReason::CALL_STACK, pModule, snap.aFrames[i].dwValue };
     return { CulpritReason::HOST,
-             snap.host.bHaveExe ? FindModule(snap.aModules, snap.nModules, snap.detail.dwImageBase) : nullptr, 0 };
+             snap.host.bHaveExe ? FindModule(snap.aModules, snap.nModules, snap.dwImageBase) : nullptr, 0 };
 }
 
 CommandAtCrash FindCommandAtCrash(const CrashSnapshot& snap)
 {
-    if (InCommandRoutine(snap.dwEip))
-        return { true, true, snap.dwEip };
+    if (InCommandRoutine(snap.registers.general.dwEip))
+        return { true, true, snap.registers.general.dwEip };
     for (size_t i = 0; i < snap.nFrames; ++i)
         if (InCommandRoutine(snap.aFrames[i].dwValue))
             return { true, false, snap.aFrames[i].dwValue };
@@ -94,7 +95,7 @@ void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap)
     if (culprit.reason == CulpritReason::HOST) {
         Line(sink, "Likely culprit:   %s, the game's own code: it often fails on bad data from a script or mod",
              culprit.pModule != nullptr ? culprit.pModule->szName : "the executable");
-        FunctionText(szFunction, sizeof szFunction, snap, snap.dwEip);
+        FunctionText(szFunction, sizeof szFunction, snap, snap.registers.general.dwEip);
         if (strncmp(szFunction, "in ", 3) == 0)
             Line(sink, "                  the fault is %s of the game", szFunction);
         else if (szFunction[0] != '\0')

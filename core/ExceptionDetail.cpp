@@ -63,7 +63,7 @@ void ComposeAccess(TextSink& sink, const CrashSnapshot& snap, const ExceptionFac
 
 void ComposeException(TextSink& sink, const CrashSnapshot& snap)
 {
-    const ExceptionFacts& e = snap.detail.exception;
+    const ExceptionFacts& e = snap.exception;
     EmptyLine(sink);
     Line(sink, "Exception");
     if (!e.bHave) {

@@ -10,7 +10,7 @@
 #include "core/ModuleKinds.h"
 #include "core/PatchedCode.h"
 #include "core/RegisterText.h"
-#include "core/ScriptSection.h"
+#include "core/ScriptPart.h"
 #include "core/SectionText.h"
 #include "core/SiteText.h"
 #include "core/TextFormat.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr size_t DUMP_WORDS_PER_LINE = 4;
+constexpr size_t STACK_DUMP_WORDS_PER_LINE = 4;
 static_assert(EXTENDED_SECTION_SIZE >= MIN_EXTENDED_SECTION_SIZE && MIN_EXTENDED_SECTION_SIZE > LINE_SIZE + CUT_NOTE_ROOM);
 
 // The calendar date of a day count since 1970-01-01 (the proleptic Gregorian calendar).
@@ -59,8 +59,8 @@ void ComposeHeading(TextSink& sink, const CrashSnapshot& snap)
     }
 
     char szWhere[LINE_SIZE / 2];
-    CodeAddressText(szWhere, sizeof szWhere, snap, snap.dwEip);
-    Line(sink, "Fault address:    0x%08X, %s", snap.dwEip, szWhere);
+    CodeAddressText(szWhere, sizeof szWhere, snap, snap.registers.general.dwEip);
+    Line(sink, "Fault address:    0x%08X, %s", snap.registers.general.dwEip, szWhere);
 }
 
 void ComposeHostBuild(TextSink& sink, const CrashSnapshot& snap)
@@ -97,10 +97,10 @@ void ComposeCallStack(TextSink& sink, const CrashSnapshot& snap)
     EmptyLine(sink);
     Line(sink, "Call stack (likely return addresses, found by a scan of the stack; it may hold false frames)");
     if (snap.bHaveStackLimits)
-        Line(sink, "  Thread stack:   0x%08X to 0x%08X, ESP 0x%08X%s", snap.dwStackLimit, snap.dwStackBase, snap.dwEsp,
-             snap.dwEsp >= snap.dwStackLimit && snap.dwEsp < snap.dwStackBase ? "" : ", outside the stack");
+        Line(sink, "  Thread stack:   0x%08X to 0x%08X, ESP 0x%08X%s", snap.dwStackLimit, snap.dwStackBase, snap.registers.general.dwEsp,
+             snap.registers.general.dwEsp >= snap.dwStackLimit && snap.registers.general.dwEsp < snap.dwStackBase ? "" : ", outside the stack");
     else
-        Line(sink, "  Thread stack:   its limits could not be read, ESP 0x%08X", snap.dwEsp);
+        Line(sink, "  Thread stack:   its limits could not be read, ESP 0x%08X", snap.registers.general.dwEsp);
 
     if (snap.nFrames > 0)
         Line(sink, "  Stack       Value       Module+offset");
@@ -116,20 +116,20 @@ void ComposeCallStack(TextSink& sink, const CrashSnapshot& snap)
         Line(sink, "  Not scanned:    the stack at ESP could not be read");
         break;
     case ScanEnd::STACK_BASE:
-        Line(sink, "  Scanned:        0x%08X to the stack's base 0x%08X, %u frame%s", snap.dwEsp, snap.dwScanStop, nFrames,
+        Line(sink, "  Scanned:        0x%08X to the stack's base 0x%08X, %u frame%s", snap.registers.general.dwEsp, snap.dwScanStop, nFrames,
              Plural(nFrames));
         break;
     case ScanEnd::FRAME_LIMIT:
-        Line(sink, "  Scanned:        0x%08X to 0x%08X, stopped at the limit of %u frames", snap.dwEsp, snap.dwScanStop,
+        Line(sink, "  Scanned:        0x%08X to 0x%08X, stopped at the limit of %u frames", snap.registers.general.dwEsp, snap.dwScanStop,
              nFrames);
         break;
     case ScanEnd::UNREADABLE:
-        Line(sink, "  Scanned:        0x%08X to 0x%08X, %u frame%s; the stack beyond could not be read", snap.dwEsp,
+        Line(sink, "  Scanned:        0x%08X to 0x%08X, %u frame%s; the stack beyond could not be read", snap.registers.general.dwEsp,
              snap.dwScanStop, nFrames, Plural(nFrames));
         break;
     case ScanEnd::SIZE_LIMIT:
-        Line(sink, "  Scanned:        0x%08X to 0x%08X, %u frame%s; stopped at the scan's bound of %u KiB", snap.dwEsp,
-             snap.dwScanStop, nFrames, Plural(nFrames), (snap.dwScanStop - snap.dwEsp) / 1024);
+        Line(sink, "  Scanned:        0x%08X to 0x%08X, %u frame%s; stopped at the scan's bound of %u KiB", snap.registers.general.dwEsp,
+             snap.dwScanStop, nFrames, Plural(nFrames), (snap.dwScanStop - snap.registers.general.dwEsp) / 1024);
         break;
     }
 }
@@ -138,14 +138,14 @@ void ComposeStackDump(TextSink& sink, const CrashSnapshot& snap)
 {
     EmptyLine(sink);
     Line(sink, "Stack dump (%u bytes from ESP)", static_cast<unsigned>(STACK_DUMP_BYTES));
-    for (size_t i = 0; i < snap.nStackWords; i += DUMP_WORDS_PER_LINE) {
-        char szWords[DUMP_WORDS_PER_LINE * 9 + 1] = "";
-        for (size_t j = i; j < i + DUMP_WORDS_PER_LINE && j < snap.nStackWords; ++j)
+    for (size_t i = 0; i < snap.nStackWords; i += STACK_DUMP_WORDS_PER_LINE) {
+        char szWords[STACK_DUMP_WORDS_PER_LINE * 9 + 1] = "";
+        for (size_t j = i; j < i + STACK_DUMP_WORDS_PER_LINE && j < snap.nStackWords; ++j)
             FormatText(szWords + strlen(szWords), sizeof szWords - strlen(szWords), " %08X", snap.adwStackWords[j]);
-        Line(sink, "  0x%08X:%s", snap.dwEsp + static_cast<uint32_t>(i * 4), szWords);
+        Line(sink, "  0x%08X:%s", snap.registers.general.dwEsp + static_cast<uint32_t>(i * 4), szWords);
     }
     if (snap.nStackWords < STACK_DUMP_WORDS)
-        Line(sink, "  0x%08X: could not be read", snap.dwEsp + static_cast<uint32_t>(snap.nStackWords * 4));
+        Line(sink, "  0x%08X: could not be read", snap.registers.general.dwEsp + static_cast<uint32_t>(snap.nStackWords * 4));
 }
 
 void ComposeModules(TextSink& sink, const CrashSnapshot& snap)
@@ -184,13 +184,11 @@ void JoinReportFileText(char* pszBuf, size_t nSize, const char* szReport, const 
 
 void ComposeExtendedSection(char* pszBuf, size_t nSize, const CrashSnapshot& snap)
 {
-    TextSink sink = { pszBuf, nSize, 0, false };
-    pszBuf[0] = '\0';
+    TextSink sink = EmptySink(pszBuf, nSize);
     ComposeHeading(sink, snap);
     ComposeException(sink, snap);
     ComposeHostBuild(sink, snap);
-    ComposeScriptSection(snap.script, snap.host.build,
-                         { [](void* pSink, const char* szLine) { Line(*static_cast<TextSink*>(pSink), "%s", szLine); }, &sink });
+    ComposeScriptPart(sink, snap.script, snap.host.build);
     ComposeCallStack(sink, snap);
     ComposePatchedCode(sink, snap);
     ComposeRegisters(sink, snap);

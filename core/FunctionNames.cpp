@@ -75,14 +75,14 @@ void FunctionText(char* pszBuf, size_t nSize, const CrashSnapshot& snap, uint32_
     char szName[FUNCTION_NAME_SIZE];
     uint32_t dwStart;
     // The table's addresses are those of the expected build at its own base.
-    if (pModule->dwBase == snap.detail.dwImageBase) {
+    if (pModule->dwBase == snap.dwImageBase) {
         if (snap.host.build == GameBuild::V10_US && pModule->dwBase == HOST_IMAGE_BASE &&
             FindHostFunction(dwAddress, dwStart, szName, sizeof szName))
             FunctionOffsetText(pszBuf, nSize, szName, dwAddress - dwStart, HOST_FUNCTION_NEAR_BYTES);
         return;
     }
     // A mod's code is compiled code as the game's is: the same bound of a function's size.
-    if (const ExportName* pExport = FindExportName(snap.detail.exports, dwAddress)) {
+    if (const ExportName* pExport = FindExportName(snap.exports, dwAddress)) {
         FormatText(szName, sizeof szName, "%s!%s", FileNameOf(pModule->szName), pExport->szName);
         FunctionOffsetText(pszBuf, nSize, szName, dwAddress - pExport->dwStart, HOST_FUNCTION_NEAR_BYTES);
     }

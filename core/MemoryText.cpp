@@ -17,7 +17,7 @@ void MebibyteText(char* pszBuf, size_t nSize, uint32_t dwBytes)
 
 void ComposeMemory(TextSink& sink, const CrashSnapshot& snap)
 {
-    const MemoryFacts& memory = snap.detail.memory;
+    const MemoryFacts& memory = snap.memory;
     EmptyLine(sink);
     Line(sink, "Memory");
     if (!memory.bHaveWalk) {

@@ -24,9 +24,9 @@ bool InFolder(const char* szName, const char* szFolder)
 
 ModuleKind KindOf(const ModuleEntry& module, const CrashSnapshot& snap)
 {
-    if (snap.host.bHaveExe && module.dwBase == snap.detail.dwImageBase)
+    if (snap.host.bHaveExe && module.dwBase == snap.dwImageBase)
         return ModuleKind::HOST;
-    if (snap.detail.szWindowsFolder[0] != '\0' && InFolder(module.szName, snap.detail.szWindowsFolder))
+    if (snap.szWindowsFolder[0] != '\0' && InFolder(module.szName, snap.szWindowsFolder))
         return ModuleKind::SYSTEM;
     // A full path here lies outside the game folder: only a relative one can be below scripts\.
     if (IsAsi(module.szName) || InFolder(module.szName, "scripts") || InFolder(module.szName, "plugins"))

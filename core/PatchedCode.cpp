@@ -157,7 +157,7 @@ const ModuleEntry* HookingModule(const CrashSnapshot& snap, const PatchCheck& ch
 
 void ComposePatchedCode(TextSink& sink, const CrashSnapshot& snap)
 {
-    const PatchedCode& patched = snap.detail.patched;
+    const PatchedCode& patched = snap.patched;
     EmptyLine(sink);
     Line(sink, "Patched host code (against the executable's file)");
     switch (patched.exeFile) {
@@ -169,7 +169,7 @@ void ComposePatchedCode(TextSink& sink, const CrashSnapshot& snap)
         return;
     case ExeFile::RELOCATED:
         Line(sink, "  Not compared:   relocated from 0x%08X to 0x%08X", patched.dwFileBase,
-             snap.detail.dwImageBase);
+             snap.dwImageBase);
         return;
     case ExeFile::COMPARED:
         break;

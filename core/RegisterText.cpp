@@ -12,19 +12,17 @@ namespace {
 // The flags' names by bit, "" for the bits that have none; I/O privilege bits 12 and 13 too.
 const char g_aszFlagNames[][4] = { "CF", "", "PF", "", "AF", "", "ZF", "SF", "TF", "IF", "DF",
                                    "OF", "", "", "NT", "", "RF", "VM", "AC", "VIF", "VIP", "ID" };
-// Arrays of characters rather than pointers: no relocation for each name in the plugin.
-const char g_aszGeneral[][4] = { "EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "ESP", "EIP" };
-static_assert(sizeof g_aszGeneral / sizeof g_aszGeneral[0] == sizeof RegisterFacts{}.adwGeneral / sizeof(uint32_t));
 
 void ComposePointers(TextSink& sink, const CrashSnapshot& snap, const RegisterFacts& regs)
 {
     bool bAny = false;
-    for (size_t i = 0; i < sizeof g_aszGeneral / sizeof g_aszGeneral[0]; ++i) {
-        if (FindModule(snap.aModules, snap.nModules, regs.adwGeneral[i]) == nullptr)
+    for (const GeneralRegister& reg : GENERAL_REGISTERS) {
+        const uint32_t dwValue = regs.general.*reg.pdwValue;
+        if (FindModule(snap.aModules, snap.nModules, dwValue) == nullptr)
             continue;
         char szWhere[LINE_SIZE / 2];
-        CodeAddressText(szWhere, sizeof szWhere, snap, regs.adwGeneral[i]);
-        Line(sink, "  %s:            0x%08X, %s", g_aszGeneral[i], regs.adwGeneral[i], szWhere);
+        CodeAddressText(szWhere, sizeof szWhere, snap, dwValue);
+        Line(sink, "  %s:            0x%08X, %s", reg.szName, dwValue, szWhere);
         bAny = true;
     }
     if (!bAny)
@@ -62,7 +60,7 @@ void FlagNames(char* pszBuf, size_t nSize, uint32_t dwEflags)
 
 void ComposeRegisters(TextSink& sink, const CrashSnapshot& snap)
 {
-    const RegisterFacts& regs = snap.detail.registers;
+    const RegisterFacts& regs = snap.registers;
     EmptyLine(sink);
     Line(sink, "Registers, annotated");
     ComposePointers(sink, snap, regs);

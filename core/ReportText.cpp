@@ -22,12 +22,12 @@ const ExceptionName g_exceptionNames[] = {
 const char* const UNKNOWN_CODE_NAME = "UNKNOWN";
 
 // Each "%d" takes the next slot's bits as a signed integer, each "%g" as an IEEE single.
-struct OpcodeDump {
+struct ParamDumpFormat {
     uint16_t    wOpcode;
     const char* szFormat;
 };
 
-const OpcodeDump g_opcodeDumps[] = {
+const ParamDumpFormat g_paramDumpFormats[] = {
     { 0x0002, "%d" },
     { 0x009A, "%d %d %g %g %g" },
     { 0x00A5, "%d %g %g %g" },
@@ -75,13 +75,13 @@ void ComposeReport(char* szErrorString, const char* pszErrorDesc, const Register
                static_cast<unsigned>(lastCommand.wLastOpcode), szThreadName, lastCommand.pLastThread);
 }
 
-bool BuildOpcodeParamDump(char* szOpcodeParamDump, uint16_t wOpcode, const uint32_t* pSlots)
+bool ComposeParamDump(char* szOpcodeParamDump, uint16_t wOpcode, const uint32_t* pSlots)
 {
-    const OpcodeDump* pDump = nullptr;
-    for (const OpcodeDump& dump : g_opcodeDumps)
-        if (dump.wOpcode == wOpcode)
-            pDump = &dump;
-    if (pDump == nullptr)
+    const ParamDumpFormat* pFormat = nullptr;
+    for (const ParamDumpFormat& format : g_paramDumpFormats)
+        if (format.wOpcode == wOpcode)
+            pFormat = &format;
+    if (pFormat == nullptr)
         return false;
 
     if (pSlots == nullptr) {
@@ -90,7 +90,7 @@ bool BuildOpcodeParamDump(char* szOpcodeParamDump, uint16_t wOpcode, const uint3
     }
     szOpcodeParamDump[0] = '\0';
     size_t nSlot = 0;
-    for (const char* p = pDump->szFormat; *p != '\0'; ++p) {
+    for (const char* p = pFormat->szFormat; *p != '\0'; ++p) {
         size_t nLength = strlen(szOpcodeParamDump);
         char* pszEnd = szOpcodeParamDump + nLength;
         size_t nRoom = OPCODE_DUMP_SIZE - nLength;
@@ -107,21 +107,21 @@ bool BuildOpcodeParamDump(char* szOpcodeParamDump, uint16_t wOpcode, const uint3
     return true;
 }
 
-bool ComposeWholeReport(const ReportBuffers& buffers, uint32_t dwExceptionCode, const RegisterSet& regs,
-                        const LastCommandRecord& lastCommand, const uint32_t* pSlots)
+bool ComposeAroundDescription(const ReportBuffers& buffers, uint32_t dwExceptionCode, const RegisterSet& regs,
+                              const LastCommandRecord& lastCommand, const uint32_t* pSlots)
 {
     ExceptionCodeLine(buffers.code, dwExceptionCode);
     ComposeReport(buffers.szErrorString, buffers.pszErrorDesc, regs, buffers.code, lastCommand);
-    if (!BuildOpcodeParamDump(buffers.szOpcodeParamDump, lastCommand.wLastOpcode, pSlots))
+    if (!ComposeParamDump(buffers.szOpcodeParamDump, lastCommand.wLastOpcode, pSlots))
         return false;
     strcat(buffers.szErrorString, OPCODE_DUMP_HEADING);
     strcat(buffers.szErrorString, buffers.szOpcodeParamDump);
     return true;
 }
 
-bool BuildReport(const ReportBuffers& buffers, uint32_t dwExceptionCode, const RegisterSet& regs,
-                 const LastCommandRecord& lastCommand, const uint32_t* pSlots)
+bool ComposeWholeReport(const ReportBuffers& buffers, uint32_t dwExceptionCode, const RegisterSet& regs,
+                        const LastCommandRecord& lastCommand, const uint32_t* pSlots)
 {
     DiagnoseFault(regs, buffers.pszErrorDesc);
-    return ComposeWholeReport(buffers, dwExceptionCode, regs, lastCommand, pSlots);
+    return ComposeAroundDescription(buffers, dwExceptionCode, regs, lastCommand, pSlots);
 }

@@ -29,7 +29,7 @@ void ComposeReport(char* szErrorString, const char* pszErrorDesc, const Register
 // For the five opcodes that have one, fills szOpcodeParamDump (OPCODE_DUMP_SIZE bytes) with the
 // parameter slots (SCRIPT_PARAM_SLOTS words), or with a text that says they could not be read when pSlots
 // is null, and returns true; every other opcode word gives false and reads no slot.
-bool BuildOpcodeParamDump(char* szOpcodeParamDump, uint16_t wOpcode, const uint32_t* pSlots);
+bool ComposeParamDump(char* szOpcodeParamDump, uint16_t wOpcode, const uint32_t* pSlots);
 
 // The report's buffers, each an array of its own so that an overrun of any one is caught alone.
 struct ReportBuffers {
@@ -39,14 +39,14 @@ struct ReportBuffers {
     char* szOpcodeParamDump;   // OPCODE_DUMP_SIZE bytes
 };
 
-// The whole report, in its fixed order: the diagnosis into pszErrorDesc, then ComposeWholeReport.
-// pSlots are the host's parameter slots, copied out beforehand, or null when they could not be
-// read; they are used only for an opcode that has a dump. Returns whether
-// the report ends with a parameter dump.
-bool BuildReport(const ReportBuffers& buffers, uint32_t dwExceptionCode, const RegisterSet& regs,
-                const LastCommandRecord& lastCommand, const uint32_t* pSlots);
+// The whole report, in its fixed order: the diagnosis into pszErrorDesc, then the rest as
+// ComposeAroundDescription writes it. pSlots are the host's parameter slots, copied out beforehand,
+// or null when they could not be read; they are used only for an opcode that has a parameter dump.
+// Returns whether the report ends with a parameter dump.
+bool ComposeWholeReport(const ReportBuffers& buffers, uint32_t dwExceptionCode, const RegisterSet& regs,
+                        const LastCommandRecord& lastCommand, const uint32_t* pSlots);
 
 // The report around the description that pszErrorDesc already holds: the exception-code line, the
 // report proper, then the heading and the parameter dump when the last opcode has one.
-bool ComposeWholeReport(const ReportBuffers& buffers, uint32_t dwExceptionCode, const RegisterSet& regs,
-                        const LastCommandRecord& lastCommand, const uint32_t* pSlots);
+bool ComposeAroundDescription(const ReportBuffers& buffers, uint32_t dwExceptionCode, const RegisterSet& regs,
+                              const LastCommandRecord& lastCommand, const uint32_t* pSlots);

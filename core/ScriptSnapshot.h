@@ -16,14 +16,10 @@ struct ThreadName {
     char szName[THREAD_NAME_LENGTH + 1];
 };
 
-struct HistoryLine {
-    HistoryEntry entry;
-    ThreadName   name;
-};
-
 struct ScriptSnapshot {
     size_t       nHistory;              // entries of aHistory, oldest first; the newest is the last command
-    HistoryLine  aHistory[HISTORY_LENGTH];
+    HistoryEntry aHistory[HISTORY_LENGTH];
+    ThreadName   aHistoryNames[HISTORY_LENGTH];   // the name of each entry's thread
 
     uint32_t     dwLastThread;          // the last command's thread, as the hook recorded it; 0 for none
     bool         bHaveLastThread;       // its record could be read at the crash

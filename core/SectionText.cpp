@@ -13,6 +13,12 @@ static_assert(sizeof CUT_NOTE <= CUT_NOTE_ROOM);
 
 } // namespace
 
+TextSink EmptySink(char* pszBuf, size_t nSize)
+{
+    pszBuf[0] = '\0';
+    return { pszBuf, nSize, 0, false };
+}
+
 void Line(TextSink& sink, const char* szFormat, ...)
 {
     if (sink.bCut)

@@ -19,6 +19,9 @@ struct TextSink {
     bool   bCut;
 };
 
+// A sink over the caller's buffer, empty.
+TextSink EmptySink(char* pszBuf, size_t nSize);
+
 void Line(TextSink& sink, const char* szFormat, ...) __attribute__((format(printf, 2, 3)));
 void EmptyLine(TextSink& sink);
 

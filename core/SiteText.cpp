@@ -114,7 +114,7 @@ TargetOwner OwnerOf(const CrashSnapshot& snap, uint32_t dwAddress)
     const ModuleEntry* pModule = FindModule(snap.aModules, snap.nModules, dwAddress);
     if (pModule == nullptr)
         return TargetOwner::NO_MODULE;
-    if (snap.host.bHaveExe && pModule->dwBase == snap.detail.dwImageBase)
+    if (snap.host.bHaveExe && pModule->dwBase == snap.dwImageBase)
         return TargetOwner::HOST;
     const uint32_t dwHook = snap.host.site.watch.own.dwHook;
     return dwHook - pModule->dwBase < pModule->dwSize ? TargetOwner::SCMCRASH : TargetOwner::OTHER;

@@ -15,14 +15,14 @@ namespace {
 const char* const HEADER_LINE = "GTA:SA Crashed, Debug Info Follows:\r\n";
 constexpr size_t LONGEST_DESCRIPTION = 156;  // the longest text the crash-site table can produce
 
-// The fields of each dump, one letter a slot: 'd' an integer, 'g' a single. Written out here
+// The fields of each parameter dump, one letter a slot: 'd' an integer, 'g' a single. Written out here
 // rather than taken from the core, so that a wrong row there shows as a breach.
-struct DumpLayout {
+struct ParamDumpLayout {
     uint16_t    wOpcode;
     const char* szFields;
 };
 
-const DumpLayout g_dumpLayouts[] = {
+const ParamDumpLayout g_paramDumpLayouts[] = {
     { 0x0002, "d" },
     { 0x009A, "ddggg" },
     { 0x00A5, "dggg" },
@@ -36,7 +36,7 @@ struct Report {
     std::unique_ptr<char[]> pErrorDesc;
     std::unique_ptr<char[]> pErrorString;
     std::unique_ptr<char[]> pOpcodeParamDump;
-    bool                    bHasDump;
+    bool                    bHasParamDump;
 };
 
 [[noreturn]] void Breach(const char* szWhat)
@@ -81,13 +81,13 @@ Report Compose(const CrashInput& input, char chFill)
     std::unique_ptr<uint32_t[]> pSlots(new uint32_t[SCRIPT_PARAM_SLOTS]);
     memcpy(pSlots.get(), input.dwSlots, sizeof input.dwSlots);
 
-    report.bHasDump = BuildReport({ report.pCode.get(), report.pErrorDesc.get(), report.pErrorString.get(),
-                                    report.pOpcodeParamDump.get() },
-                                  input.dwExceptionCode, input.regs, *pLastCommand, pSlots.get());
+    report.bHasParamDump =
+        ComposeWholeReport({ report.pCode.get(), report.pErrorDesc.get(), report.pErrorString.get(), report.pOpcodeParamDump.get() },
+                           input.dwExceptionCode, input.regs, *pLastCommand, pSlots.get());
     RequireTerminated(report.pCode.get(), CODE_LINE_SIZE, "code line not terminated within its buffer");
     RequireTerminated(report.pErrorDesc.get(), ERROR_DESC_SIZE, "description not terminated within its block");
     RequireTerminated(report.pErrorString.get(), ERROR_STRING_SIZE, "report not terminated within its buffer");
-    if (report.bHasDump)
+    if (report.bHasParamDump)
         RequireTerminated(report.pOpcodeParamDump.get(), OPCODE_DUMP_SIZE, "dump not terminated within its buffer");
     return report;
 }
@@ -135,9 +135,9 @@ void CheckCodeLine(const char* code, uint32_t dwExceptionCode)
 
 // glibc writes "%g" in the C standard's form, the form that the core writes by hand so as not to
 // depend on the Windows runtime; here the library is the reference for it.
-std::string ExpectedDump(const DumpLayout& layout, const uint32_t* pSlots)
+std::string ExpectedParamDump(const ParamDumpLayout& layout, const uint32_t* pSlots)
 {
-    std::string strDump;
+    std::string strParamDump;
     for (size_t nSlot = 0; layout.szFields[nSlot] != '\0'; ++nSlot) {
         char szField[64];
         if (layout.szFields[nSlot] == 'd') {
@@ -148,15 +148,15 @@ std::string ExpectedDump(const DumpLayout& layout, const uint32_t* pSlots)
             snprintf(szField, sizeof szField, "%g", static_cast<double>(fValue));
         }
         if (nSlot > 0)
-            strDump += ' ';
-        strDump += szField;
+            strParamDump += ' ';
+        strParamDump += szField;
     }
-    return strDump;
+    return strParamDump;
 }
 
-const DumpLayout* FindDumpLayout(uint16_t wOpcode)
+const ParamDumpLayout* FindParamDumpLayout(uint16_t wOpcode)
 {
-    for (const DumpLayout& layout : g_dumpLayouts)
+    for (const ParamDumpLayout& layout : g_paramDumpLayouts)
         if (layout.wOpcode == wOpcode)
             return &layout;
     return nullptr;
@@ -182,15 +182,15 @@ void CheckLineEnds(const Report& report, size_t nNameLength)
     for (const char* pCr = strchr(szReport, '\r'); pCr != nullptr; pCr = strchr(pCr + 1, '\r'))
         Require(pCr[1] == '\n', "CR without LF after it");
 
-    // The dump is the report's last text and a single line with no line end of its own.
-    size_t nDumpStart = strReport.size();
-    if (report.bHasDump) {
-        const char* szDump = report.pOpcodeParamDump.get();
-        Require(strpbrk(szDump, "\r\n") == nullptr, "the dump has a line end");
-        nDumpStart -= strlen(szDump);
+    // The parameter dump is the report's last text and a single line with no line end of its own.
+    size_t nParamDumpStart = strReport.size();
+    if (report.bHasParamDump) {
+        const char* szParamDump = report.pOpcodeParamDump.get();
+        Require(strpbrk(szParamDump, "\r\n") == nullptr, "the parameter dump has a line end");
+        nParamDumpStart -= strlen(szParamDump);
     }
-    Require(nDumpStart >= 2 && strReport.compare(nDumpStart - 2, 2, "\r\n") == 0,
-            "text up to the dump, or the whole report without one, does not end in CR LF");
+    Require(nParamDumpStart >= 2 && strReport.compare(nParamDumpStart - 2, 2, "\r\n") == 0,
+            "text up to the parameter dump, or the whole report without one, does not end in CR LF");
 }
 
 void CheckReport(const CrashInput& input, const Report& report)
@@ -235,11 +235,11 @@ void CheckReport(const CrashInput& input, const Report& report)
     Expect(p, Hex(lastCommand.pLastThread, 1, true).sz, "thread address");
     Expect(p, ")\r\n", "last-opcode line end");
 
-    const DumpLayout* pLayout = FindDumpLayout(lastCommand.wLastOpcode);
-    Require(report.bHasDump == (pLayout != nullptr), "dump for an opcode without one, or none for one with one");
-    if (report.bHasDump) {
-        Expect(p, OPCODE_DUMP_HEADING, "dump heading");
-        Expect(p, ExpectedDump(*pLayout, input.dwSlots).c_str(), "dump fields are not the slots as %d and %g");
+    const ParamDumpLayout* pLayout = FindParamDumpLayout(lastCommand.wLastOpcode);
+    Require(report.bHasParamDump == (pLayout != nullptr), "dump for an opcode without one, or none for one with one");
+    if (report.bHasParamDump) {
+        Expect(p, OPCODE_DUMP_HEADING, "parameter dump heading");
+        Expect(p, ExpectedParamDump(*pLayout, input.dwSlots).c_str(), "parameter dump fields are not the slots as %d and %g");
     }
     Require(*p == '\0', "report goes on after its last line");
 }
@@ -260,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 
     // Other leftovers in the buffers, same input: the report must not change by one byte.
     const Report second = Compose(input, '~');
-    Require(first.bHasDump == second.bHasDump, "second composition differs in having a dump");
+    Require(first.bHasParamDump == second.bHasParamDump, "second composition differs in having a parameter dump");
     RequireSameText(first.pCode.get(), second.pCode.get(), "second composition differs in the code line");
     RequireSameText(first.pErrorDesc.get(), second.pErrorDesc.get(), "second composition differs in the description");
     RequireSameText(first.pErrorString.get(), second.pErrorString.get(), "second composition differs in the report");

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/ScriptSection.h"
+#include "core/ExtendedSection.h"
+#include "core/ScriptPart.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr size_t TABLES_SIZE = 1 + 4 + STREAMED_INPUT * sizeof(StreamedScript) +
 constexpr size_t TABLES_AT = 1 + 4 + 4 + sizeof(CommandHistory);
 constexpr size_t HEAD_SIZE = TABLES_AT + TABLES_SIZE;
 constexpr size_t RECORD_INPUT_SIZE = 4 + sizeof(ScriptThread);
-constexpr size_t LONGEST_LINE = 200;   // ScriptSection.h
+constexpr size_t LONGEST_LINE = 200;   // ScriptPart.h
 
 struct HostRecord {
     uint32_t     dwAddress;
@@ -107,7 +108,7 @@ void CheckHistory(const CommandHistory& ring, const ScriptSnapshot& script)
     for (size_t i = 0; i < HISTORY_LENGTH; ++i) {
         const HistoryEntry& entry = ring.aEntries[(ring.dwCount + i) % HISTORY_LENGTH];
         if (entry.dwThread != 0)
-            Require(memcmp(&entry, &script.aHistory[nAt++].entry, sizeof entry) == 0, "the history is out of order");
+            Require(memcmp(&entry, &script.aHistory[nAt++], sizeof entry) == 0, "the history is out of order");
     }
 }
 
@@ -182,14 +183,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     // the walk.
     std::unique_ptr<ScriptSnapshot> pScript(new ScriptSnapshot());
     ScriptSnapshot& script = *pScript;
-    HistoryEntry aOldest[HISTORY_LENGTH];
-    script.nHistory = HistoryOldestFirst(ring, aOldest);
+    script.nHistory = HistoryOldestFirst(ring, script.aHistory);
     for (size_t i = 0; i < script.nHistory; ++i) {
-        script.aHistory[i].entry = aOldest[i];
-        const HostRecord* pHost = Find(aOldest[i].dwThread);
-        script.aHistory[i].name.bRead = pHost != nullptr;
+        const HostRecord* pHost = Find(script.aHistory[i].dwThread);
+        script.aHistoryNames[i].bRead = pHost != nullptr;
         if (pHost != nullptr)
-            memcpy(script.aHistory[i].name.szName, pHost->record.szName, THREAD_NAME_LENGTH);
+            memcpy(script.aHistoryNames[i].szName, pHost->record.szName, THREAD_NAME_LENGTH);
     }
     script.dwLastThread = dwLastThread;
     script.bHaveLastThread = dwLastThread != 0 && ReadFromInput(dwLastThread, script.lastThread);
@@ -198,11 +197,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 
     CheckHistory(ring, script);
     CheckWalk(script.active, dwFirst);
+    // The part's lines as the section's sink holds them; the largest part fits the section.
+    std::unique_ptr<char[]> pszText(new char[EXTENDED_SECTION_SIZE]);
+    TextSink sink = EmptySink(pszText.get(), EXTENDED_SECTION_SIZE);
+    ComposeScriptPart(sink, script, build);
+    Require(!sink.bCut, "the part does not fit the section");
     std::vector<std::string> lines;
-    ComposeScriptSection(script, build, { [](void* p, const char* sz) {
-                                             static_cast<std::vector<std::string>*>(p)->push_back(sz);
-                                         },
-                                         &lines });
+    for (const char* psz = pszText.get(); *psz != '\0'; psz = strstr(psz, "\r\n") + 2)
+        lines.emplace_back(psz, strstr(psz, "\r\n"));
     CheckLines(lines, build);
     CheckVariables(lines, script, build);
     return 0;

@@ -23,23 +23,18 @@ const CommandHistory* g_pHistory;         // the hook's ring
 const SiteWatch* g_pSiteWatch;            // what the plugin did at the script-command site
 void (*g_pKeepSite)();                    // the plugin's check of the site
 
-// Static, not on a stack: there is one report per process, and the faulting thread's stack may be
-// nearly used up.
+// The crash path's buffers, here and in the modules it calls, are static rather than on a stack:
+// there is one report per process, and where the report thread cannot take the crash the report is
+// made on the faulting thread, whose stack may be nearly used up.
 char g_szCodeLine[CODE_LINE_SIZE];
 char g_szErrorDesc[ERROR_DESC_SIZE];
 char g_szErrorString[ERROR_STRING_SIZE];
 char g_szOpcodeParamDump[OPCODE_DUMP_SIZE];
 uint32_t g_adwParamSlots[SCRIPT_PARAM_SLOTS];
 char g_szBoxText[BOX_TEXT_SIZE];
-CrashSnapshot g_snapshot;
+constinit CrashSnapshot g_snapshot {};   // its registers have defaults: constinit keeps it free of start-up code
 char g_szExtendedSection[EXTENDED_SECTION_SIZE];
 char g_szFileText[ERROR_STRING_SIZE + 4 + EXTENDED_SECTION_SIZE];   // report, separator, section: the dump's comment
-
-RegisterSet RegistersOf(const CONTEXT& context)
-{
-    return { context.Eip, context.Eax, context.Ebx, context.Ecx, context.Edx,
-             context.Esi, context.Edi, context.Ebp, context.Esp };
-}
 
 // The report of the crash into errordump.txt, on the thread that makes it.
 SaveOutcome WriteReport()
@@ -48,16 +43,17 @@ SaveOutcome WriteReport()
     EXCEPTION_POINTERS* pExceptionInfo = crash.pExceptionInfo;
     const DWORD dwCode = crash.dwCode;
     TakeCrashTime(g_snapshot);
+    TakeRegisters(g_snapshot.registers, *pExceptionInfo->ContextRecord);
     TakeCommandHistory(g_snapshot.script, *g_pHistory, g_pLastCommand->pLastThread);
     const bool bSlots = CopyReadable(SCRIPT_PARAMS, g_adwParamSlots, sizeof g_adwParamSlots) == sizeof g_adwParamSlots;
-    BuildReport({ g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump }, dwCode,
-                RegistersOf(*pExceptionInfo->ContextRecord), *g_pLastCommand, bSlots ? g_adwParamSlots : nullptr);
+    ComposeWholeReport({ g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump }, dwCode,
+                       g_snapshot.registers.general, *g_pLastCommand, bSlots ? g_adwParamSlots : nullptr);
 
     // The report goes to the file before the section is made, so that a fault in the section's
     // reads, which ends the process through the guard, still leaves the report whole.
     const SaveOutcome saved = OpenReportFile();
     AppendToReportFile(g_szErrorString);
-    TakeCrashSnapshot(g_snapshot, *pExceptionInfo->ContextRecord, *g_pSiteWatch, crash.dwThreadBlock);
+    TakeCrashSnapshot(g_snapshot, *g_pSiteWatch, crash.dwThreadBlock);
     if (g_snapshot.host.build == GameBuild::V10_US)
         TakeScriptEngine(g_snapshot.script);
     TakeCrashDetail(g_snapshot, *pExceptionInfo);

@@ -3,11 +3,13 @@
 #include <winternl.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "win/DebugSymbols.h"
 #include "win/LoaderLock.h"
 #include "win/Minidump.h"
 #include "win/NtLayout.h"
+#include "win/ReportFile.h"
 
 extern "C" NTSYSAPI BOOLEAN NTAPI RtlDllShutdownInProgress();
 
@@ -17,7 +19,7 @@ constexpr size_t PHASE_COUNT = static_cast<size_t>(CrashPhase::BOX_CLOSED) + 1;
 constexpr DWORD REPORT_STACK_BYTES = 256 * 1024;
 constexpr DWORD DUMP_STACK_BYTES = 256 * 1024;   // the platform's dump writer reads every module's lists
 constexpr DWORD WATCHDOG_STACK_BYTES = 64 * 1024;
-constexpr DWORD KEEP_WATCH_MS = 500;     // the keeper's step runs at least once a second
+constexpr DWORD KEEP_WATCH_MS = 500;     // the keeper's step, twice a second
 constexpr DWORD START_WAIT_MS = 1000;    // for a report thread that has not started yet
 constexpr DWORD TAKE_WAIT_MS = 250;      // for a running report thread to take the crash: it takes
                                          // 0.03 to 0.13 ms
@@ -138,6 +140,12 @@ DWORD WINAPI RunReportThread(LPVOID)
     return 0;
 }
 
+// The dump, then the note on it in errordump.txt.
+void WriteDumpWithNote()
+{
+    AppendDumpNote(WriteMinidump(g_crash.pExceptionInfo, g_crash.dwThreadId, g_szDumpText), strlen(g_szDumpText));
+}
+
 // The thread stays once the dump is done: its end would run every DLL's thread detach just as the
 // reporter ends the process, and a thread that the end kills there can leave a lock that a DLL's
 // process detach then waits for.
@@ -145,7 +153,7 @@ DWORD WINAPI RunDumpThread(LPVOID)
 {
     InterlockedExchange(&g_bDumpRunning, 1);
     WaitForPhase(CrashPhase::BOX_UP, INFINITE);
-    WriteMinidump(g_crash.pExceptionInfo, g_crash.dwThreadId, g_szDumpText);
+    WriteDumpWithNote();
     SetEvent(g_hDumpDone);
     AppendDebugSymbols(*g_pSnapshot, g_szDumpText);
     SetEvent(g_hSymbolsDone);
@@ -258,13 +266,13 @@ void SetCrashToDump(const char* szText, const CrashSnapshot& snap)
 bool FinishDump()
 {
     if (g_bDumpRunning == 0 || !IsAlive(g_hDumpThread)) {
-        WriteMinidump(g_crash.pExceptionInfo, g_crash.dwThreadId, g_szDumpText);
+        WriteDumpWithNote();
         return true;
     }
     const HANDLE ahDoneOrGone[] = { g_hDumpDone, g_hDumpThread };
     const DWORD dwWaited = WaitForMultipleObjects(2, ahDoneOrGone, FALSE, DUMP_WAIT_MS);
     if (dwWaited == WAIT_OBJECT_0 + 1 && WaitForSingleObject(g_hDumpDone, 0) != WAIT_OBJECT_0) {
-        WriteMinidump(g_crash.pExceptionInfo, g_crash.dwThreadId, g_szDumpText);
+        WriteDumpWithNote();
         return true;
     }
     return dwWaited == WAIT_OBJECT_0 || dwWaited == WAIT_OBJECT_0 + 1;

@@ -23,8 +23,6 @@ constexpr size_t MAX_DEBUG_ENTRIES = 16;
 constexpr uint32_t CODEVIEW_PDB70 = 0x53445352;   // "RSDS": GUID, age, then the PDB's path
 constexpr size_t SYMBOL_NAME_UNITS = 256;
 constexpr size_t SYMBOLS_TEXT_SIZE = 16384;
-// In the order of RegisterFacts::adwGeneral.
-const char g_aszRegisters[][4] = { "EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "ESP", "EIP" };
 
 using SymSetOptionsFunction = DWORD(WINAPI*)(DWORD);
 using SymInitializeWFunction = BOOL(WINAPI*)(HANDLE, PCWSTR, BOOL);
@@ -215,16 +213,17 @@ void LookUp(const SymbolLibrary& library, const CrashSnapshot& snap, size_t nPdb
         library.pLoadModule(hProcess, nullptr, g_aPdbModules[i].wszModule, nullptr, g_aPdbModules[i].pModule->dwBase,
                             g_aPdbModules[i].pModule->dwSize, nullptr, 0);
 
-    AppendAddress(library, snap, nPdbModules, "Fault address:", snap.dwEip);
+    AppendAddress(library, snap, nPdbModules, "Fault address:", snap.registers.general.dwEip);
     for (size_t i = 0; i < snap.nFrames; ++i) {
         char szLabel[24];
         FormatText(szLabel, sizeof szLabel, "0x%08X:", snap.aFrames[i].dwStackAddress);
         AppendAddress(library, snap, nPdbModules, szLabel, snap.aFrames[i].dwValue);
     }
-    for (size_t i = 0; i + 1 < sizeof g_aszRegisters / sizeof g_aszRegisters[0]; ++i) {
+    // Every general register but EIP, the fault address above.
+    for (size_t i = 0; i + 1 < sizeof GENERAL_REGISTERS / sizeof GENERAL_REGISTERS[0]; ++i) {
         char szLabel[8];
-        FormatText(szLabel, sizeof szLabel, "%s:", g_aszRegisters[i]);
-        AppendAddress(library, snap, nPdbModules, szLabel, snap.detail.registers.adwGeneral[i]);
+        FormatText(szLabel, sizeof szLabel, "%s:", GENERAL_REGISTERS[i].szName);
+        AppendAddress(library, snap, nPdbModules, szLabel, snap.registers.general.*GENERAL_REGISTERS[i].pdwValue);
     }
     library.pCleanup(hProcess);
 }

@@ -14,7 +14,6 @@ namespace {
 constexpr uint32_t MAX_EXPORTS = 65536;   // functions and names looked at in one export table
 constexpr size_t CHUNK_WORDS = 1024;
 
-// Static: the faulting thread's stack may be nearly used up.
 uint32_t g_adwChunk[CHUNK_WORDS];
 uint16_t g_awChunk[CHUNK_WORDS];
 
@@ -90,7 +89,7 @@ bool IsCode(uint32_t dwAddress)
 
 void NameAddress(CrashSnapshot& snap, uint32_t dwAddress)
 {
-    ExportNames& names = snap.detail.exports;
+    ExportNames& names = snap.exports;
     for (size_t i = 0; i < names.nNames; ++i)
         if (names.aNames[i].dwAddress == dwAddress)
             return;
@@ -112,12 +111,12 @@ void NameAddress(CrashSnapshot& snap, uint32_t dwAddress)
 
 void TakeExportNames(CrashSnapshot& snap)
 {
-    NameAddress(snap, snap.dwEip);
+    NameAddress(snap, snap.registers.general.dwEip);
     for (size_t i = 0; i < snap.nFrames; ++i)
         NameAddress(snap, snap.aFrames[i].dwValue);
-    for (uint32_t dwRegister : snap.detail.registers.adwGeneral)
-        NameAddress(snap, dwRegister);
-    const PatchedCode& patched = snap.detail.patched;
+    for (const GeneralRegister& reg : GENERAL_REGISTERS)
+        NameAddress(snap, snap.registers.general.*reg.pdwValue);
+    const PatchedCode& patched = snap.patched;
     for (size_t i = 0; i < patched.nChecks; ++i)
         if (patched.aChecks[i].jump.bHaveTarget)
             NameAddress(snap, patched.aChecks[i].jump.dwTarget);

@@ -5,6 +5,6 @@
 
 #include "core/Snapshot.h"
 
-// After TakeCrashDetail's registers and patched code: names EIP, the frames, the registers and the
+// After the registers and TakeCrashDetail's patched code: names EIP, the frames, the registers and the
 // jumps' targets that lie in the executable code of a plugin or another mod.
 void TakeExportNames(CrashSnapshot& snap);

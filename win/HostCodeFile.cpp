@@ -14,7 +14,6 @@ namespace {
 constexpr size_t HEADER_BYTES = 4096;
 constexpr size_t MAX_SECTIONS = 96;
 
-// Static: one report per process, and the faulting thread's stack may be nearly used up.
 wchar_t g_wszExePath[MAX_PATH + 1];
 uint8_t g_abHeaders[HEADER_BYTES];
 HANDLE g_hExecutable = INVALID_HANDLE_VALUE;
@@ -69,7 +68,7 @@ void CompareWindow(HANDLE hFile, const IMAGE_NT_HEADERS32& nt, const CrashSnapsh
 {
     const auto* pSections = reinterpret_cast<const IMAGE_SECTION_HEADER*>(
         reinterpret_cast<const uint8_t*>(&nt.OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader);
-    const uint32_t dwRva = check.dwAddress - snap.detail.dwImageBase;
+    const uint32_t dwRva = check.dwAddress - snap.dwImageBase;
     check.state = PatchState::NO_FILE_BYTES;
     for (size_t i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
         const IMAGE_SECTION_HEADER& section = pSections[i];
@@ -81,7 +80,7 @@ void CompareWindow(HANDLE hFile, const IMAGE_NT_HEADERS32& nt, const CrashSnapsh
                                                                                       : PATCH_WINDOW_BEFORE;
         const uint32_t dwFrom = dwRva - dwBefore;
         const uint32_t dwLeft = section.VirtualAddress + dwRaw - dwFrom;
-        check.dwStart = snap.detail.dwImageBase + dwFrom;
+        check.dwStart = snap.dwImageBase + dwFrom;
         check.nBytes = dwLeft < PATCH_WINDOW ? dwLeft : PATCH_WINDOW;
         if (CopyReadable(check.dwStart, check.abMemory, check.nBytes) != check.nBytes ||
             !ReadFileAt(hFile, section.PointerToRawData + (dwFrom - section.VirtualAddress), check.abFile, check.nBytes)) {
@@ -112,11 +111,11 @@ void AddCheck(PatchedCode& patched, const ModuleEntry& host, uint32_t dwAddress,
 
 void TakePatchedCode(CrashSnapshot& snap)
 {
-    PatchedCode& patched = snap.detail.patched;
-    const ModuleEntry* pHost = FindModule(snap.aModules, snap.nModules, snap.detail.dwImageBase);
-    if (pHost == nullptr || pHost->dwBase != snap.detail.dwImageBase)
+    PatchedCode& patched = snap.patched;
+    const ModuleEntry* pHost = FindModule(snap.aModules, snap.nModules, snap.dwImageBase);
+    if (pHost == nullptr || pHost->dwBase != snap.dwImageBase)
         return;
-    AddCheck(patched, *pHost, snap.dwEip, true);
+    AddCheck(patched, *pHost, snap.registers.general.dwEip, true);
     for (size_t i = 0; i < snap.nFrames; ++i)
         AddCheck(patched, *pHost, snap.aFrames[i].dwValue, false);
     if (patched.nChecks == 0)
@@ -129,7 +128,7 @@ void TakePatchedCode(CrashSnapshot& snap)
     const IMAGE_NT_HEADERS32* pNt = FileHeaders(hFile);
     if (pNt != nullptr) {
         patched.dwFileBase = pNt->OptionalHeader.ImageBase;
-        patched.exeFile = patched.dwFileBase == snap.detail.dwImageBase ? ExeFile::COMPARED : ExeFile::RELOCATED;
+        patched.exeFile = patched.dwFileBase == snap.dwImageBase ? ExeFile::COMPARED : ExeFile::RELOCATED;
     }
     for (size_t i = 0; patched.exeFile == ExeFile::COMPARED && i < patched.nChecks; ++i)
         CompareWindow(hFile, *pNt, snap, patched.aChecks[i]);

@@ -8,5 +8,5 @@
 // thread may hold then.
 void PrepareHostCodeFile();
 
-// Needs the snapshot's modules, frames and the detail's image base.
+// Needs the snapshot's modules, frames and the snapshot's image base.
 void TakePatchedCode(CrashSnapshot& snap);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/DumpType.h"
+#include "win/AddressSpace.h"
 #include "win/CheckedRead.h"
 #include "win/LoaderLock.h"
 #include "win/ReportFile.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr const wchar_t* DUMP_FILE_NAME = L"errordump.dmp";
 constexpr const char* DUMP_WRITER_FILE = "\\dbghelp.dll";
-constexpr size_t MAX_MEMORY_REGIONS = 8192;   // regions listed; a process has a few thousand
 constexpr size_t MAX_DIRECTORY_ENTRIES = 64;  // streams looked at in the written dump
 constexpr size_t MAX_MEMORY_RANGES = 512;     // memory ranges looked at in the written dump
 constexpr size_t MAX_THREADS = 1024;          // threads looked at in the written dump
@@ -37,15 +37,13 @@ static_assert(sizeof(MINIDUMP_MEMORY_INFO_LIST) == 16 && sizeof(MINIDUMP_MEMORY_
 using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
                                                 PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
 
-// Static: one dump per process, and the faulting thread's stack may be nearly used up.
 struct MemoryInfoList {
     MINIDUMP_MEMORY_INFO_LIST header;
-    MINIDUMP_MEMORY_INFO aEntries[MAX_MEMORY_REGIONS];
+    MINIDUMP_MEMORY_INFO aEntries[MAX_REGIONS];
 } g_memoryInfo;
 MINIDUMP_DIRECTORY g_aDirectory[MAX_DIRECTORY_ENTRIES];
 MINIDUMP_MEMORY_DESCRIPTOR g_aMemory[MAX_MEMORY_RANGES];
 uint8_t g_abStackChunk[64 * 1024];
-char g_szNote[DUMP_NOTE_SIZE];
 wchar_t g_wszDumpFile[1100];   // beside errordump.txt: its folder, of up to 1000 characters, and the name
 
 // The dump's full path, in the folder of the crash's files; false when there is none.
@@ -68,29 +66,27 @@ MiniDumpWriteDumpFunction LoadDumpWriter()
         reinterpret_cast<void (*)()>(GetProcAddress(hWriter, "MiniDumpWriteDump")));
 }
 
-// Every region of the address space from the bottom up, as the writer's own list would give them;
-// returns the stream's size.
+// One region of the address space as the writer's own list would give it.
+bool ListRegion(const MEMORY_BASIC_INFORMATION& mbi, uint32_t, void*)
+{
+    MINIDUMP_MEMORY_INFO& entry = g_memoryInfo.aEntries[g_memoryInfo.header.NumberOfEntries++];
+    entry = {};
+    entry.BaseAddress = reinterpret_cast<uintptr_t>(mbi.BaseAddress);
+    entry.AllocationBase = reinterpret_cast<uintptr_t>(mbi.AllocationBase);
+    entry.AllocationProtect = mbi.AllocationProtect;
+    entry.RegionSize = mbi.RegionSize;
+    entry.State = mbi.State;
+    entry.Protect = mbi.Protect;
+    entry.Type = mbi.Type;
+    return true;
+}
+
+// Every region of the address space from the bottom up; returns the stream's size.
 ULONG TakeMemoryInfo()
 {
+    g_memoryInfo.header = { sizeof g_memoryInfo.header, sizeof g_memoryInfo.aEntries[0], 0 };
     size_t nRegions = 0;
-    uint32_t dwAddress = 0;
-    MEMORY_BASIC_INFORMATION mbi;
-    while (nRegions < MAX_MEMORY_REGIONS && VirtualQuery(AddressPointer(dwAddress), &mbi, sizeof mbi) == sizeof mbi) {
-        MINIDUMP_MEMORY_INFO& entry = g_memoryInfo.aEntries[nRegions++];
-        entry = {};
-        entry.BaseAddress = reinterpret_cast<uintptr_t>(mbi.BaseAddress);
-        entry.AllocationBase = reinterpret_cast<uintptr_t>(mbi.AllocationBase);
-        entry.AllocationProtect = mbi.AllocationProtect;
-        entry.RegionSize = mbi.RegionSize;
-        entry.State = mbi.State;
-        entry.Protect = mbi.Protect;
-        entry.Type = mbi.Type;
-        const uint32_t dwNext = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mbi.BaseAddress) + mbi.RegionSize);
-        if (mbi.RegionSize == 0 || dwNext <= dwAddress)
-            break;   // the top of the address space
-        dwAddress = dwNext;
-    }
-    g_memoryInfo.header = { sizeof g_memoryInfo.header, sizeof g_memoryInfo.aEntries[0], nRegions };
+    WalkAddressSpace(0, ListRegion, nullptr, nRegions);
     return static_cast<ULONG>(sizeof g_memoryInfo.header + nRegions * sizeof g_memoryInfo.aEntries[0]);
 }
 
@@ -281,7 +277,7 @@ HMODULE LoadSystemDbghelp()
     return LoadLibraryA(szWriter);
 }
 
-void WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const char* szText)
+DumpOutcome WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const char* szText)
 {
     DumpOutcome outcome = { DumpResult::NO_FILE, 0, 0, false };
     if (MakeDumpPath()) {
@@ -293,9 +289,7 @@ void WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const c
             LeaveCriticalSection(pLoaderLock);
         }
     }
-    // The note goes only to the file that holds this crash's text and nothing more.
-    ComposeDumpNote(g_szNote, sizeof g_szNote, outcome);
-    AppendToSavedReport(g_szNote, strlen(szText), strlen(szText));
+    return outcome;
 }
 
 void DiscardMinidump()

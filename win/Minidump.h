@@ -4,15 +4,16 @@
 
 #include <windows.h>
 
+#include "core/DumpType.h"
+
 // Writes the dump of the process for the exception of thread dwThreadId: its threads with their
 // stacks, its modules, and as much more as the writer accepts (core/DumpType.h), with szText, the
 // whole text of errordump.txt, as its comment stream, so that the dump alone holds the report and
 // the section.
-// Then appends to errordump.txt, when it holds exactly szText, the note that names the dump type
-// written or says why there is none. dbghelp.dll is loaded from the system folder only now; without
-// it, or when the dump cannot be written, no file is left, and a dump of an earlier crash is
-// removed either way.
-void WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const char* szText);
+// Returns the outcome, for the note in errordump.txt. dbghelp.dll is loaded from the system folder
+// only now; without it, or when the dump cannot be written, no file is left, and a dump of an
+// earlier crash is removed either way.
+DumpOutcome WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const char* szText);
 
 // Removes the dump while it is still being written: the file goes when its writer's handle closes,
 // at the latest when the process ends.

@@ -174,15 +174,11 @@ void CloseReportFile()
     g_hFile = INVALID_HANDLE_VALUE;
 }
 
-const wchar_t* ReportFilePath()
+void AppendDumpNote(const DumpOutcome& outcome, size_t nTextSize)
 {
-    if (g_pCreatedIn == nullptr || !g_pCreatedIn->bReady)
-        return g_wszNone;
-    // The file's native path names it for Win32 with "\\?\" in place of "\??\".
-    static wchar_t wszPath[PATH_CHARS];
-    wcscpy(wszPath, g_pCreatedIn->wszFolder);
-    wcscat(wszPath, REPORT_FILE_NAME);
-    return wszPath;
+    static char szNote[DUMP_NOTE_SIZE];
+    ComposeDumpNote(szNote, sizeof szNote, outcome);
+    AppendToSavedReport(szNote, nTextSize, nTextSize);
 }
 
 const wchar_t* CrashFilesFolder()
@@ -192,9 +188,17 @@ const wchar_t* CrashFilesFolder()
 
 void AppendToSavedReport(const char* szText, size_t nMinSize, size_t nMaxSize)
 {
-    HANDLE hFile = CreateFileW(ReportFilePath(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
+    if (g_pCreatedIn == nullptr || !g_pCreatedIn->bReady)
+        return;
+    // Opened again by its native path, as it was made.
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, const_cast<UNICODE_STRING*>(&g_pCreatedIn->file), OBJ_CASE_INSENSITIVE, nullptr,
+                               nullptr);
+    IO_STATUS_BLOCK io;
+    HANDLE hFile;
+    if (!NT_SUCCESS(NtCreateFile(&hFile, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &io, nullptr,
+                                 FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, FILE_OPEN,
+                                 FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0)))
         return;
     DWORD dwHigh = 0;
     const DWORD dwSize = GetFileSize(hFile, &dwHigh);

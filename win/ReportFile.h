@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/BoxText.h"
+#include "core/DumpType.h"
 
 // At load: the full paths of the file in the current folder (the game's) and in the temp folder.
 void PrepareReportFile();
@@ -20,9 +21,6 @@ void AppendToReportFile(const char* szText);
 
 void CloseReportFile();
 
-// The file that OpenReportFile created, as a Win32 path; empty when it created none.
-const wchar_t* ReportFilePath();
-
 // The folder of the crash's files, as a Win32 path that ends in a backslash: the report's, or, when
 // none could be written, the current folder of the crash. Empty before OpenReportFile.
 const wchar_t* CrashFilesFolder();
@@ -31,3 +29,7 @@ const wchar_t* CrashFilesFolder();
 // and nMaxSize, so that only the file that holds this crash's text takes it, not an older report
 // that could not be replaced, nor one that took it already.
 void AppendToSavedReport(const char* szText, size_t nMinSize, size_t nMaxSize);
+
+// The note on the dump's outcome, appended only to the file that holds this crash's text of
+// nTextSize bytes and nothing more.
+void AppendDumpNote(const DumpOutcome& outcome, size_t nTextSize);

@@ -23,18 +23,19 @@ void TakeException(ExceptionFacts& exception, const EXCEPTION_RECORD& record)
         TakeThrowType(exception);
 }
 
+void TakeCodeAroundEip(CodeAroundEip& code, uint32_t dwEip)
+{
+    const uint32_t dwFirst = dwEip - static_cast<uint32_t>(CODE_BYTES_BEFORE);
+    for (size_t i = 0; i < CODE_BYTES; ++i)
+        code.abReadable[i] = CopyReadable(dwFirst + static_cast<uint32_t>(i), &code.abBytes[i], 1) == 1;
+}
+
+} // namespace
+
 void TakeRegisters(RegisterFacts& regs, const CONTEXT& context)
 {
-    uint32_t* pdw = regs.adwGeneral;
-    pdw[0] = context.Eax;
-    pdw[1] = context.Ebx;
-    pdw[2] = context.Ecx;
-    pdw[3] = context.Edx;
-    pdw[4] = context.Esi;
-    pdw[5] = context.Edi;
-    pdw[6] = context.Ebp;
-    pdw[7] = context.Esp;
-    pdw[8] = context.Eip;
+    regs.general = { context.Eip, context.Eax, context.Ebx, context.Ecx, context.Edx,
+                     context.Esi, context.Edi, context.Ebp, context.Esp };
     regs.dwEflags = context.EFlags;
     uint16_t* pw = regs.awSegments;
     pw[0] = static_cast<uint16_t>(context.SegCs);
@@ -54,26 +55,15 @@ void TakeRegisters(RegisterFacts& regs, const CONTEXT& context)
     memcpy(&regs.dwMxcsr, context.ExtendedRegisters + FXSAVE_MXCSR, sizeof regs.dwMxcsr);
 }
 
-void TakeCodeAroundEip(CodeAroundEip& code, uint32_t dwEip)
-{
-    const uint32_t dwFirst = dwEip - static_cast<uint32_t>(CODE_BYTES_BEFORE);
-    for (size_t i = 0; i < CODE_BYTES; ++i)
-        code.abReadable[i] = CopyReadable(dwFirst + static_cast<uint32_t>(i), &code.abBytes[i], 1) == 1;
-}
-
-} // namespace
-
 void TakeCrashDetail(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionInfo)
 {
-    CrashDetail& detail = snap.detail;
-    const UINT nFolder = GetWindowsDirectoryA(detail.szWindowsFolder, FOLDER_SIZE);
+    const UINT nFolder = GetWindowsDirectoryA(snap.szWindowsFolder, FOLDER_SIZE);
     if (nFolder == 0 || nFolder >= FOLDER_SIZE)
-        detail.szWindowsFolder[0] = '\0';
+        snap.szWindowsFolder[0] = '\0';
 
-    TakeException(detail.exception, *exceptionInfo.ExceptionRecord);
-    TakeRegisters(detail.registers, *exceptionInfo.ContextRecord);
-    TakeCodeAroundEip(detail.code, snap.dwEip);
+    TakeException(snap.exception, *exceptionInfo.ExceptionRecord);
+    TakeCodeAroundEip(snap.code, snap.registers.general.dwEip);
     TakePatchedCode(snap);
-    TakeMemoryFacts(detail.memory);
+    TakeMemoryFacts(snap.memory);
     TakeExportNames(snap);
 }

@@ -6,9 +6,6 @@
 
 namespace {
 
-// Static: one report per process, and the faulting thread's stack may be nearly used up.
-HistoryEntry g_aOldestFirst[HISTORY_LENGTH];
-
 bool ReadThread(uint32_t dwAddress, ScriptThread& record)
 {
     return ReadStruct(dwAddress, record);
@@ -25,16 +22,14 @@ void TakeName(uint32_t dwThread, ThreadName& name)
 
 void TakeCommandHistory(ScriptSnapshot& script, const CommandHistory& history, uint32_t dwLastThread)
 {
-    script.nHistory = HistoryOldestFirst(history, g_aOldestFirst);
-    for (size_t i = 0; i < script.nHistory; ++i)
-        script.aHistory[i].entry = g_aOldestFirst[i];
+    script.nHistory = HistoryOldestFirst(history, script.aHistory);
     script.dwLastThread = dwLastThread;
 }
 
 void TakeScriptEngine(ScriptSnapshot& script)
 {
     for (size_t i = 0; i < script.nHistory; ++i)
-        TakeName(script.aHistory[i].entry.dwThread, script.aHistory[i].name);
+        TakeName(script.aHistory[i].dwThread, script.aHistoryNames[i]);
     script.bHaveLastThread = script.dwLastThread != 0 && ReadThread(script.dwLastThread, script.lastThread);
 
     script.memory.bHaveMainSize = ReadStruct(MAIN_SCRIPT_LOADED, script.memory.dwMainSize);

@@ -24,7 +24,6 @@ constexpr uint32_t RESOURCE_SUBDIRECTORY = 0x80000000;
 // at most three bytes of UTF-8.
 constexpr size_t MAX_NAME_UNITS = 32767;
 
-// Static storage: one report per process, and the faulting thread's stack may be nearly used up.
 wchar_t g_wszName[MAX_NAME_UNITS];
 char g_szUtf8Name[3 * MAX_NAME_UNITS];
 char g_szExePath[MODULE_NAME_SIZE];
@@ -186,8 +185,8 @@ void TakeHostHeader(HostBuild& host, uint32_t dwImageBase)
 // a base far above would have the scan run through whatever lies beyond the stack.
 void ScanStack(CrashSnapshot& snap)
 {
-    const bool bOnStack = snap.bHaveStackLimits && snap.dwEsp >= snap.dwStackLimit && snap.dwEsp < snap.dwStackBase;
-    const uint32_t dwStart = snap.dwEsp & ~3u;
+    const bool bOnStack = snap.bHaveStackLimits && snap.registers.general.dwEsp >= snap.dwStackLimit && snap.registers.general.dwEsp < snap.dwStackBase;
+    const uint32_t dwStart = snap.registers.general.dwEsp & ~3u;
     const uint32_t dwBound = bOnStack ? SCAN_MAX_BYTES : SCAN_OUTSIDE_BYTES;
     const uint32_t dwRoom = 0xFFFFFFFCu - dwStart;
     uint32_t dwEnd = dwStart + (dwRoom < dwBound ? dwRoom : dwBound);
@@ -270,10 +269,8 @@ void TakeCrashTime(CrashSnapshot& snap)
     }
 }
 
-void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context, const SiteWatch& watch, uint32_t dwThreadBlock)
+void TakeCrashSnapshot(CrashSnapshot& snap, const SiteWatch& watch, uint32_t dwThreadBlock)
 {
-    snap.dwEip = context.Eip;
-    snap.dwEsp = context.Esp;
     TakeSiteAndBuild(snap.host, watch);
 
     NT_TIB tib;
@@ -286,7 +283,7 @@ void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context, const SiteWa
     uint32_t dwPeb;
     uint32_t dwImageBase;
     if (ReadStruct(dwThreadBlock + TEB_PEB, dwPeb) && ReadStruct(dwPeb + PEB_IMAGE_BASE, dwImageBase)) {
-        snap.detail.dwImageBase = dwImageBase;
+        snap.dwImageBase = dwImageBase;
         TakeModules(snap, dwPeb, dwImageBase);
         if (snap.host.bHaveExe)
             TakeHostHeader(snap.host, dwImageBase);
@@ -294,5 +291,5 @@ void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context, const SiteWa
     JudgeCrashSite(snap);
 
     ScanStack(snap);
-    snap.nStackWords = CopyReadable(snap.dwEsp, snap.adwStackWords, STACK_DUMP_BYTES) / 4;
+    snap.nStackWords = CopyReadable(snap.registers.general.dwEsp, snap.adwStackWords, STACK_DUMP_BYTES) / 4;
 }

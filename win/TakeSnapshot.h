@@ -12,6 +12,6 @@ BuildWords ReadBuildWords();
 // The time of the crash and the process's uptime; cheap, and safe before the box is shown.
 void TakeCrashTime(CrashSnapshot& snap);
 
-// Everything else of the snapshot, for the faulting thread's context and its information block at
-// dwThreadBlock; watch is what the plugin did at the script-command site, which is read again.
-void TakeCrashSnapshot(CrashSnapshot& snap, const CONTEXT& context, const SiteWatch& watch, uint32_t dwThreadBlock);
+// Everything else of the snapshot but the detail, after TakeRegisters, for the faulting thread's
+// information block at dwThreadBlock; watch is what the plugin did at the script-command site, which is read again.
+void TakeCrashSnapshot(CrashSnapshot& snap, const SiteWatch& watch, uint32_t dwThreadBlock);

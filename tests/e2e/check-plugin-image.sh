@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The plugin exports nothing, imports from system DLLs only, says what it is in a version resource
-# and stays small: check-plugin-image.sh OBJDUMP PLUGIN
+# and stays small; it has no global that needs constructing, since its entry is DllMain itself and
+# no start-up code would run a constructor: check-plugin-image.sh OBJDUMP PLUGIN MAP
 set -euo pipefail
-# 304 KiB: the table of the game's functions (10,609 starts in 3 bytes each, their names front-coded:
-# 237 KiB in all) took the plugin from 51 KiB to 288 KiB; before it, the section's script part,
-# culprit and detail, the dump and the crash path's threads had taken it past its first 32 KiB. The
-# bound says when a change grows it by whole kilobytes.
+# 304 KiB: the plugin is 296 KiB, of which the table of the game's functions (10,609 starts in 3
+# bytes each, their names front-coded) takes 237 KiB. The bound says when a change grows it by whole
+# kilobytes; bench/README.md has the sizes.
 MAX_SIZE=311296
 headers=$("$1" -p "$2")
 status=0
@@ -32,6 +32,21 @@ if [ "$size" -le $MAX_SIZE ]; then
   echo "PASS $size bytes, at most $MAX_SIZE"
 else
   echo "FAIL $size bytes, more than $MAX_SIZE"
+  status=1
+fi
+
+# The linker's list of constructors holds only its own two words, -1 and the terminating 0, when no
+# object brought a .ctors section: the distance from its start to the destructors' list says.
+list_at() { sed -n "s/^ *\(0x[0-9a-f]*\) *$1 = \.\$/\1/p" "$map" | head -1; }
+map=$3
+ctors=$(list_at __CTOR_LIST__)
+dtors=$(list_at __DTOR_LIST__)
+list_words=$(( ${dtors:-0} - ${ctors:-0} ))
+list_words=$(( list_words / 4 ))
+if [ "$list_words" = 2 ]; then
+  echo "PASS no constructors"
+else
+  echo "FAIL the list of constructors holds $list_words words, not only its two ends: a global has a dynamic initializer"
   status=1
 fi
 

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr const char* ENDED_REPORT = "Error: Unknown\r\n\r\nLast Opcode: 0001 in thread 'main' (0xA8B5C0)\r\n";
-constexpr const char* DUMP_REPORT = "Opcode Param Dump\r\n4 105 2488.5 -1666.75 13.25";
+constexpr const char* PARAM_DUMP_REPORT = "Opcode Param Dump\r\n4 105 2488.5 -1666.75 13.25";
 constexpr const char* TEMP_FILE = "C:\\users\\player\\Temp\\errordump.txt";
 constexpr const char* GAME_FILE = "C:\\Games\\GTA San Andreas\\errordump.txt";
 using Place = SaveOutcome::Place;
@@ -31,7 +31,7 @@ struct BoxCase {
 const BoxCase BOX_CASES[] = {
     { "saved in the current folder", ENDED_REPORT, { Place::CURRENT_FOLDER, false, 0, 0, 0, nullptr },
       "Error: Unknown\r\n\r\nLast Opcode: 0001 in thread 'main' (0xA8B5C0)\r\n" },
-    { "current folder, a report without a last line end", DUMP_REPORT,
+    { "current folder, a report without a last line end", PARAM_DUMP_REPORT,
       { Place::CURRENT_FOLDER, false, 0, 0, 0, nullptr },
       "Opcode Param Dump\r\n4 105 2488.5 -1666.75 13.25" },
     { "current folder that the game moved to", ENDED_REPORT, { Place::CURRENT_FOLDER, true, 0, 0, 0, nullptr },
@@ -39,7 +39,7 @@ const BoxCase BOX_CASES[] = {
     { "temp folder", ENDED_REPORT, { Place::TEMP_FOLDER, false, 32, 0, 0, TEMP_FILE },
       "Error: Unknown\r\n\r\nLast Opcode: 0001 in thread 'main' (0xA8B5C0)\r\n"
       "Not saved in the game's folder (error 32): saved as C:\\users\\player\\Temp\\errordump.txt" },
-    { "temp folder, the report's last line ended first", DUMP_REPORT,
+    { "temp folder, the report's last line ended first", PARAM_DUMP_REPORT,
       { Place::TEMP_FOLDER, false, 5, 0, 0, TEMP_FILE },
       "Opcode Param Dump\r\n4 105 2488.5 -1666.75 13.25\r\n"
       "Not saved in the game's folder (error 5): saved as C:\\users\\player\\Temp\\errordump.txt" },
@@ -53,7 +53,7 @@ const BoxCase BOX_CASES[] = {
     { "nowhere", ENDED_REPORT, { Place::NOWHERE, false, 32, 0, 3, nullptr },
       "Error: Unknown\r\n\r\nLast Opcode: 0001 in thread 'main' (0xA8B5C0)\r\n"
       "No errordump.txt could be written: error 32 in the game's folder, error 3 in the temp folder" },
-    { "nowhere, the largest codes", DUMP_REPORT, { Place::NOWHERE, false, 0xFFFFFFFF, 0, 0xFFFFFFFF, nullptr },
+    { "nowhere, the largest codes", PARAM_DUMP_REPORT, { Place::NOWHERE, false, 0xFFFFFFFF, 0, 0xFFFFFFFF, nullptr },
       "Opcode Param Dump\r\n4 105 2488.5 -1666.75 13.25\r\n"
       "No errordump.txt could be written: error 4294967295 in the game's folder, error 4294967295 in the temp folder" },
     { "nowhere, the current folder moved", ENDED_REPORT, { Place::NOWHERE, true, 5, 32, 3, nullptr },

@@ -10,10 +10,10 @@ namespace {
 std::unique_ptr<CrashSnapshot> CodeSnapshot()
 {
     std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
-    pSnap->dwEip = 0x00571B73;
+    pSnap->registers.general.dwEip = 0x00571B73;
     for (size_t i = 0; i < CODE_BYTES; ++i) {
-        pSnap->detail.code.abBytes[i] = static_cast<uint8_t>(0xA0 + i);
-        pSnap->detail.code.abReadable[i] = true;
+        pSnap->code.abBytes[i] = static_cast<uint8_t>(0xA0 + i);
+        pSnap->code.abReadable[i] = true;
     }
     return pSnap;
 }
@@ -31,9 +31,9 @@ TEST(ComposeCodeAroundEip, MarksTheByteAtEip)
 TEST(ComposeCodeAroundEip, UnreadableBytes)
 {
     std::unique_ptr<CrashSnapshot> pSnap = CodeSnapshot();
-    pSnap->dwEip = 0x00000004;   // the bytes below address 0 wrap to the top of the address space
+    pSnap->registers.general.dwEip = 0x00000004;   // the bytes below address 0 wrap to the top of the address space
     for (size_t i = 0; i < CODE_BYTES; ++i)
-        pSnap->detail.code.abReadable[i] = i >= 3 && i != CODE_BYTES_BEFORE && i < CODE_BYTES - 2;
+        pSnap->code.abReadable[i] = i >= 3 && i != CODE_BYTES_BEFORE && i < CODE_BYTES - 2;
     const std::vector<std::string> vstrLines = PartLines(ComposePart(ComposeCodeAroundEip, *pSnap));
     ASSERT_EQ(vstrLines.size(), 3u);
     EXPECT_EQ(vstrLines[2], "  0xFFFFFFF4: ?? ?? ?? A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF [??] B1 B2 B3 B4 B5 B6 B7 B8 B9 BA BB BC "

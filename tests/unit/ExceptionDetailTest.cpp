@@ -12,7 +12,7 @@ namespace {
 std::unique_ptr<CrashSnapshot> ExceptionSnapshot(uint32_t dwCode, std::initializer_list<uint32_t> dwParams)
 {
     std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
-    ExceptionFacts& e = pSnap->detail.exception;
+    ExceptionFacts& e = pSnap->exception;
     e.bHave = true;
     e.dwCode = dwCode;
     for (uint32_t dw : dwParams)
@@ -63,12 +63,12 @@ TEST(ComposeException, AnAccessViolationWithoutItsParameters)
 TEST(ComposeException, NamesTheThrownTypeOrSaysItWasUnreadable)
 {
     std::unique_ptr<CrashSnapshot> pSnap = ExceptionSnapshot(CXX_EXCEPTION_CODE, { 0x19930520, 0x0019FE00, 0x00800000 });
-    pSnap->detail.exception.throwType = ThrowType::READ;
-    strcpy(pSnap->detail.exception.szThrowType, ".?AVruntime_error@std@@");
+    pSnap->exception.throwType = ThrowType::READ;
+    strcpy(pSnap->exception.szThrowType, ".?AVruntime_error@std@@");
     EXPECT_EQ(ExceptionText(*pSnap), "\r\nException\r\n"
                                      "  Code:           0xE06D7363, C++ exception (MSVC) that nothing caught\r\n"
                                      "  Thrown type:    .?AVruntime_error@std@@\r\n");
-    pSnap->detail.exception.throwType = ThrowType::UNREADABLE;
+    pSnap->exception.throwType = ThrowType::UNREADABLE;
     EXPECT_EQ(PartLines(ExceptionText(*pSnap))[3], "  Thrown type:    unreadable");
 }
 

@@ -28,8 +28,8 @@ std::unique_ptr<CrashSnapshot> TypicalSnapshot()
 {
     std::unique_ptr<CrashSnapshot> pSnap(new CrashSnapshot());
     CrashSnapshot& snap = *pSnap;
-    snap.dwEip = 0x1001297F;
-    snap.dwEsp = 0x0019FE00;
+    snap.registers.general.dwEip = 0x1001297F;
+    snap.registers.general.dwEsp = 0x0019FE00;
     snap.time = { 2026, 12, 30, 7, 5, 9, true, 60 };
     snap.bHaveUptime = true;
     snap.qwUptimeMs = 3723004;   // 1 h 2 min 3.004 s
@@ -65,33 +65,32 @@ std::unique_ptr<CrashSnapshot> TypicalSnapshot()
         snap.adwStackWords[i] = 0xA0000000u + static_cast<uint32_t>(i);
 
     // A read through a null pointer, with the x87 and SSE state in the context.
-    CrashDetail& detail = snap.detail;
-    detail.dwImageBase = 0x00400000;
-    strcpy(detail.szWindowsFolder, "C:\\Windows");
-    detail.exception = { true, 0xC0000005, 2, { 0, 0x00000010 }, ThrowType::NOT_CXX, "" };
-    const uint32_t adwGeneral[] = { 0x00000010, 0x00B6F980, 0x10005000, 0x00000000, 0x00000001,
-                                    0x00000002, 0x0019FF00, 0x0019FE00, 0x1001297F };
-    memcpy(detail.registers.adwGeneral, adwGeneral, sizeof adwGeneral);
-    detail.registers.dwEflags = 0x00010246;
+    snap.dwImageBase = 0x00400000;
+    strcpy(snap.szWindowsFolder, "C:\\Windows");
+    snap.exception = { true, 0xC0000005, 2, { 0, 0x00000010 }, ThrowType::NOT_CXX, "" };
+    snap.registers.general = { .dwEip = 0x1001297F, .dwEax = 0x00000010, .dwEbx = 0x00B6F980, .dwEcx = 0x10005000,
+                                 .dwEdx = 0x00000000, .dwEsi = 0x00000001, .dwEdi = 0x00000002, .dwEbp = 0x0019FF00,
+                                 .dwEsp = 0x0019FE00 };
+    snap.registers.dwEflags = 0x00010246;
     const uint16_t awSegments[] = { 0x0023, 0x002B, 0x002B, 0x0053, 0x002B, 0x002B };
-    memcpy(detail.registers.awSegments, awSegments, sizeof awSegments);
-    detail.registers.bHaveX87 = true;
-    detail.registers.x87.wControl = 0x027F;
-    detail.registers.x87.wStatus = 0x3800;
-    detail.registers.x87.wTag = 0x3FFF;   // R7, which is ST0 with TOP 7, valid
+    memcpy(snap.registers.awSegments, awSegments, sizeof awSegments);
+    snap.registers.bHaveX87 = true;
+    snap.registers.x87.wControl = 0x027F;
+    snap.registers.x87.wStatus = 0x3800;
+    snap.registers.x87.wTag = 0x3FFF;   // R7, which is ST0 with TOP 7, valid
     const uint8_t abOneAndAHalf[10] = { 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x3F };
-    memcpy(detail.registers.x87.abStack[0], abOneAndAHalf, sizeof abOneAndAHalf);
-    detail.registers.bHaveMxcsr = true;
-    detail.registers.dwMxcsr = 0x00001F80;
+    memcpy(snap.registers.x87.abStack[0], abOneAndAHalf, sizeof abOneAndAHalf);
+    snap.registers.bHaveMxcsr = true;
+    snap.registers.dwMxcsr = 0x00001F80;
     for (size_t i = 0; i < CODE_BYTES; ++i) {
-        detail.code.abBytes[i] = static_cast<uint8_t>(0x80 + i);
-        detail.code.abReadable[i] = i < CODE_BYTES - 2;
+        snap.code.abBytes[i] = static_cast<uint8_t>(0x80 + i);
+        snap.code.abReadable[i] = i < CODE_BYTES - 2;
     }
 
     // The frame after the script-command site: scmcrash's own patch there.
-    detail.patched.exeFile = ExeFile::COMPARED;
-    detail.patched.nChecks = 1;
-    PatchCheck& check = detail.patched.aChecks[0];
+    snap.patched.exeFile = ExeFile::COMPARED;
+    snap.patched.nChecks = 1;
+    PatchCheck& check = snap.patched.aChecks[0];
     check = { 0x00469FB7, false, PatchState::DIFFERS, 0x00469FA7, 32, 9, 15, {}, {}, {} };
     const uint8_t abPatch[SITE_BYTE_COUNT] = { 0xB8, 0x00, 0x10, 0x80, 0x62, 0xFF, 0xD0 };
     memset(check.abMemory, 0xCC, sizeof check.abMemory);
@@ -99,7 +98,7 @@ std::unique_ptr<CrashSnapshot> TypicalSnapshot()
     memcpy(check.abMemory + 9, abPatch, SITE_BYTE_COUNT);
     memcpy(check.abFile + 9, ORIGINAL_SITE_BYTES, SITE_BYTE_COUNT);
 
-    detail.memory = { true, false, 0x7FFE0000, 0x40000000, 0x20000000, 0x30000000, 0x08000000 };
+    snap.memory = { true, false, 0x7FFE0000, 0x40000000, 0x20000000, 0x30000000, 0x08000000 };
     return pSnap;
 }
 
@@ -272,16 +271,16 @@ struct TextCase {
 
 const TextCase g_textCases[] = {
     { "fault at address 0",
-      [](CrashSnapshot& s) { s.dwEip = 0; },
+      [](CrashSnapshot& s) { s.registers.general.dwEip = 0; },
       { "Fault address:    0x00000000, no module" }, {} },
     { "fault in the heap, between modules",
-      [](CrashSnapshot& s) { s.dwEip = 0x02345678; },
+      [](CrashSnapshot& s) { s.registers.general.dwEip = 0x02345678; },
       { "Fault address:    0x02345678, no module" }, {} },
     { "fault in the host",
-      [](CrashSnapshot& s) { s.dwEip = 0x00571B73; },
+      [](CrashSnapshot& s) { s.registers.general.dwEip = 0x00571B73; },
       { "Fault address:    0x00571B73, gta_sa.exe+0x171B73 CEntity::RegisterReference+0x3" }, {} },
     { "fault in the host of another build: no name from the table",
-      [](CrashSnapshot& s) { s.dwEip = 0x00571B73; s.host.build = GameBuild::STEAM; },
+      [](CrashSnapshot& s) { s.registers.general.dwEip = 0x00571B73; s.host.build = GameBuild::STEAM; },
       { "Fault address:    0x00571B73, gta_sa.exe+0x171B73" }, { "CEntity::" } },
     { "no module list",
       [](CrashSnapshot& s) { s.bHaveModules = false; s.nModules = 0; s.nFrames = 0; },
@@ -370,11 +369,11 @@ const TextCase g_textCases[] = {
       [](CrashSnapshot& s) { s.bHaveStackLimits = false; },
       { "  Thread stack:   its limits could not be read, ESP 0x0019FE00" }, {} },
     { "ESP outside the thread's stack",
-      [](CrashSnapshot& s) { s.dwEsp = 0x00300000; },
+      [](CrashSnapshot& s) { s.registers.general.dwEsp = 0x00300000; },
       { "  Thread stack:   0x0019A000 to 0x001A0000, ESP 0x00300000, outside the stack" }, {} },
     { "ESP unreadable",
       [](CrashSnapshot& s) {
-          s.dwEsp = 0x00000010;
+          s.registers.general.dwEsp = 0x00000010;
           s.scanEnd = ScanEnd::NOT_RUN;
           s.nFrames = 0;
           s.nStackWords = 0;
@@ -428,9 +427,9 @@ TEST(ComposeExtendedSection, SaysWhatCouldNotBeObtainedAndGoesOn)
         // Every part is still there, in its order.
         const size_t nHost = strText.find("\r\nHost build\r\n");
         const size_t nStack = strText.find("\r\nCall stack (");
-        const size_t nDump = strText.find("\r\nStack dump (");
+        const size_t nStackDump = strText.find("\r\nStack dump (");
         const size_t nModules = strText.find("\r\nModules");
-        EXPECT_TRUE(nHost < nStack && nStack < nDump && nDump < nModules && nModules != std::string::npos) << c.szWhat;
+        EXPECT_TRUE(nHost < nStack && nStack < nStackDump && nStackDump < nModules && nModules != std::string::npos) << c.szWhat;
         ExpectCrLfLines(strText);
     }
 }

@@ -42,34 +42,16 @@ const uint32_t dwSiteEips[] = {
     0x00534134, 0x00544BC8, 0x00552A07, 0x00571B73, 0x005F87AA, 0x006D1136, 0x00749B7B,
 };
 
-// A register set in which every register that a case does not name is zero.
-struct CrashRegisters {
-    uint32_t dwEip = 0;
-    uint32_t dwEax = 0;
-    uint32_t dwEbx = 0;
-    uint32_t dwEcx = 0;
-    uint32_t dwEdx = 0;
-    uint32_t dwEsi = 0;
-    uint32_t dwEdi = 0;
-    uint32_t dwEbp = 0;
-    uint32_t dwEsp = 0;
-};
-
 struct DiagnosisCase {
-    CrashRegisters regs;
+    RegisterSet regs;
     const char* szExpected;
 };
 
-RegisterSet ToRegisterSet(const CrashRegisters& r)
-{
-    return { r.dwEip, r.dwEax, r.dwEbx, r.dwEcx, r.dwEdx, r.dwEsi, r.dwEdi, r.dwEbp, r.dwEsp };
-}
-
 // Runs the diagnosis into a dirty block of exactly the documented size.
-std::string Diagnose(const CrashRegisters& regs)
+std::string Diagnose(const RegisterSet& regs)
 {
     std::unique_ptr<char[]> pszErrorDesc = DirtyBlock(ERROR_DESC_SIZE);
-    DiagnoseFault(ToRegisterSet(regs), pszErrorDesc.get());
+    DiagnoseFault(regs, pszErrorDesc.get());
     return TextIn(pszErrorDesc.get(), ERROR_DESC_SIZE);
 }
 
@@ -280,7 +262,7 @@ TEST(FaultDiagnosis, DirtyBlockHoldsOnlyTheNewDescription)
 {
     struct DirtyCase {
         const char*    szBefore;  // what the block held; the block holds no terminator at all when null
-        CrashRegisters regs;
+        RegisterSet regs;
         const char* szExpected;
     };
     const DirtyCase cases[] = {
@@ -293,7 +275,7 @@ TEST(FaultDiagnosis, DirtyBlockHoldsOnlyTheNewDescription)
         SCOPED_TRACE(c.szBefore == nullptr ? "block without a terminator" : c.szBefore);
         std::unique_ptr<char[]> pszErrorDesc =
             c.szBefore == nullptr ? DirtyBlock(ERROR_DESC_SIZE, 'X') : BlockWithText(ERROR_DESC_SIZE, c.szBefore);
-        DiagnoseFault(ToRegisterSet(c.regs), pszErrorDesc.get());
+        DiagnoseFault(c.regs, pszErrorDesc.get());
         EXPECT_EQ(TextIn(pszErrorDesc.get(), ERROR_DESC_SIZE), c.szExpected);
     }
 }

@@ -104,7 +104,7 @@ struct TextCase {
 
 void AddExport(CrashSnapshot& snap, uint32_t dwAddress, uint32_t dwStart, const char* szName)
 {
-    ExportName& name = snap.detail.exports.aNames[snap.detail.exports.nNames++];
+    ExportName& name = snap.exports.aNames[snap.exports.nNames++];
     name.dwAddress = dwAddress;
     name.dwStart = dwStart;
     strcpy(name.szName, szName);
@@ -121,7 +121,7 @@ const TextCase g_textCases[] = {
     { "the build's word not read", [](CrashSnapshot& s) { s.host.build = GameBuild::NOT_READ; }, 0x00571B73,
       "gta_sa.exe+0x171B73" },
     { "the executable relocated",
-      [](CrashSnapshot& s) { s.aModules[0].dwBase = 0x00300000; s.detail.dwImageBase = 0x00300000; }, 0x00471B73,
+      [](CrashSnapshot& s) { s.aModules[0].dwBase = 0x00300000; s.dwImageBase = 0x00300000; }, 0x00471B73,
       "gta_sa.exe+0x171B73" },
     { "a mod's export", [](CrashSnapshot& s) { AddExport(s, 0x1000102C, 0x10001000, "InstallHooks"); }, 0x1000102C,
       "scripts\\foo.asi+0x102C foo.asi!InstallHooks+0x2C" },

@@ -9,7 +9,7 @@ namespace {
 std::unique_ptr<CrashSnapshot> MemorySnapshot()
 {
     std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
-    MemoryFacts& memory = pSnap->detail.memory;
+    MemoryFacts& memory = pSnap->memory;
     memory.bHaveWalk = true;
     memory.dwTotal = 0x7FFE0000;        // 2047.875 MiB
     memory.dwFree = 0x0CCCD000;         // 204.8 MiB and a little
@@ -35,8 +35,8 @@ TEST(ComposeMemory, TheFiguresInMebibytes)
 TEST(ComposeMemory, WhatCouldNotBeTaken)
 {
     std::unique_ptr<CrashSnapshot> pSnap = MemorySnapshot();
-    pSnap->detail.memory.dwTotal = 0xFFFE0000;
-    pSnap->detail.memory.bWalkCut = true;
+    pSnap->memory.dwTotal = 0xFFFE0000;
+    pSnap->memory.bWalkCut = true;
     pSnap->host.wCharacteristics = 0x0122;   // and large-address-aware
     std::vector<std::string> vstrLines = PartLines(ComposePart(ComposeMemory, *pSnap));
     ASSERT_EQ(vstrLines.size(), 7u);
@@ -44,7 +44,7 @@ TEST(ComposeMemory, WhatCouldNotBeTaken)
     EXPECT_EQ(vstrLines[5], "  (the walk ended early)");
     EXPECT_EQ(vstrLines[6], "  Large address:  aware");
 
-    pSnap->detail.memory.bHaveWalk = false;
+    pSnap->memory.bHaveWalk = false;
     pSnap->host.bHaveHeader = false;
     vstrLines = PartLines(ComposePart(ComposeMemory, *pSnap));
     ASSERT_EQ(vstrLines.size(), 4u);

@@ -42,7 +42,7 @@ TEST(KindOf, NoHostWithoutTheExecutableAndNoSystemWithoutTheFolder)
 {
     std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
     pSnap->host.bHaveExe = false;
-    pSnap->detail.szWindowsFolder[0] = '\0';
+    pSnap->szWindowsFolder[0] = '\0';
     EXPECT_EQ(KindOf(Module(0x00400000, 0x1000, "gta_sa.exe"), *pSnap), ModuleKind::OTHER);
     EXPECT_EQ(KindOf(Module(0x7B600000, 0x1000, "C:\\windows\\system32\\kernel32.dll"), *pSnap), ModuleKind::OTHER);
 }

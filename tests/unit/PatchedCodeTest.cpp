@@ -135,7 +135,7 @@ TEST(HookingModule, TheChainedModuleAtTheSite)
     EXPECT_EQ(HookingModule(*pSnap, DifferingCheck(dwSiteWindow, toEntry)), &pSnap->aModules[2]);
     EXPECT_FALSE(IsOwnSitePatch(*pSnap, SCRIPT_COMMAND_SITE, SCRIPT_COMMAND_SITE + 6));
 
-    PatchedCode& patched = pSnap->detail.patched;
+    PatchedCode& patched = pSnap->patched;
     patched.exeFile = ExeFile::COMPARED;
     patched.nChecks = 1;
     patched.aChecks[0] = DifferingCheck(dwSiteWindow, toEntry);
@@ -164,7 +164,7 @@ TEST(IsOwnSitePatch, TheSevenBytesOnceScmcrashPatchedThem)
 TEST(ComposePatchedCode, EachCheckAndEachDifference)
 {
     std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
-    PatchedCode& patched = pSnap->detail.patched;
+    PatchedCode& patched = pSnap->patched;
     patched.exeFile = ExeFile::COMPARED;
     patched.nChecks = 6;
     patched.aChecks[0] = DifferingCheck(0x00500000, { JumpKind::CALL_REL, 0x00500004, 0, true, 0x10000040 });
@@ -215,10 +215,10 @@ TEST(ComposePatchedCode, SaysWhyNothingWasCompared)
 {
     for (const FileCase& c : g_fileCases) {
         std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
-        pSnap->detail.dwImageBase = 0x00A00000;
-        pSnap->detail.patched.exeFile = c.exeFile;
-        pSnap->detail.patched.dwFileBase = 0x00400000;
-        pSnap->detail.patched.nChecks = 1;   // not listed when nothing was compared
+        pSnap->dwImageBase = 0x00A00000;
+        pSnap->patched.exeFile = c.exeFile;
+        pSnap->patched.dwFileBase = 0x00400000;
+        pSnap->patched.nChecks = 1;   // not listed when nothing was compared
         const std::vector<std::string> vstrLines = PartLines(ComposePart(ComposePatchedCode, *pSnap));
         ASSERT_EQ(vstrLines.size(), 3u) << c.szLine;
         EXPECT_EQ(vstrLines[2], c.szLine);

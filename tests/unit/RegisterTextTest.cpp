@@ -37,10 +37,10 @@ TEST(FlagNames, NamesTheSetFlagsInBitOrder)
 std::unique_ptr<CrashSnapshot> RegisterSnapshot()
 {
     std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
-    RegisterFacts& regs = pSnap->detail.registers;
-    const uint32_t adwGeneral[] = { 0x10000010, 0x00000001, 0x7B601234, 0x00401000, 0x02000000,
-                                    0x11000000, 0x0019FF00, 0x0019FE00, 0x00571B73 };
-    memcpy(regs.adwGeneral, adwGeneral, sizeof adwGeneral);
+    RegisterFacts& regs = pSnap->registers;
+    regs.general = { .dwEip = 0x00571B73, .dwEax = 0x10000010, .dwEbx = 0x00000001, .dwEcx = 0x7B601234,
+                     .dwEdx = 0x00401000, .dwEsi = 0x02000000, .dwEdi = 0x11000000, .dwEbp = 0x0019FF00,
+                     .dwEsp = 0x0019FE00 };
     regs.dwEflags = 0x00000246;
     const uint16_t awSegments[] = { 0x0023, 0x002B, 0x002B, 0x0053, 0x002B, 0x002B };
     memcpy(regs.awSegments, awSegments, sizeof awSegments);
@@ -85,10 +85,10 @@ TEST(ComposeRegisters, AnnotatesEveryPart)
 TEST(ComposeRegisters, SaysWhatTheContextDidNotHold)
 {
     std::unique_ptr<CrashSnapshot> pSnap = RegisterSnapshot();
-    pSnap->detail.registers.bHaveX87 = false;
-    pSnap->detail.registers.bHaveMxcsr = false;
-    memset(pSnap->detail.registers.adwGeneral, 0, sizeof pSnap->detail.registers.adwGeneral);
-    pSnap->detail.registers.dwEflags = 0;
+    pSnap->registers.bHaveX87 = false;
+    pSnap->registers.bHaveMxcsr = false;
+    pSnap->registers.general = {};
+    pSnap->registers.dwEflags = 0;
     const std::vector<std::string> vstrLines = PartLines(ComposePart(ComposeRegisters, *pSnap));
     for (const char* szLine : { "  (none points into a module)", "  EFLAGS:         0x00000000 (none set)",
                                 "  x87:            not in the context", "  MXCSR:          not in the context" })

@@ -23,8 +23,8 @@ std::string ComposeWithDescription(const std::string& strDesc, uint32_t dwExcept
     std::unique_ptr<char[]> pszErrorDesc = BlockWithText(ERROR_DESC_SIZE, strDesc);
     std::unique_ptr<char[]> szErrorString = DirtyBlock(ERROR_STRING_SIZE);
     std::unique_ptr<char[]> szOpcodeParamDump = DirtyBlock(OPCODE_DUMP_SIZE);
-    ComposeWholeReport({ code.get(), pszErrorDesc.get(), szErrorString.get(), szOpcodeParamDump.get() },
-                       dwExceptionCode, regs, lastCommand, pSlots);
+    ComposeAroundDescription({ code.get(), pszErrorDesc.get(), szErrorString.get(), szOpcodeParamDump.get() },
+                             dwExceptionCode, regs, lastCommand, pSlots);
     return TextIn(szErrorString.get(), ERROR_STRING_SIZE);
 }
 
@@ -36,8 +36,8 @@ std::string Report(uint32_t dwExceptionCode, const RegisterSet& regs, const Last
     std::unique_ptr<char[]> pszErrorDesc = DirtyBlock(ERROR_DESC_SIZE);
     std::unique_ptr<char[]> szErrorString = DirtyBlock(ERROR_STRING_SIZE);
     std::unique_ptr<char[]> szOpcodeParamDump = DirtyBlock(OPCODE_DUMP_SIZE);
-    BuildReport({ code.get(), pszErrorDesc.get(), szErrorString.get(), szOpcodeParamDump.get() }, dwExceptionCode,
-                regs, lastCommand, pSlots);
+    ComposeWholeReport({ code.get(), pszErrorDesc.get(), szErrorString.get(), szOpcodeParamDump.get() }, dwExceptionCode,
+                       regs, lastCommand, pSlots);
     return TextIn(szErrorString.get(), ERROR_STRING_SIZE);
 }
 
@@ -71,7 +71,7 @@ bool EndsWith(const std::string& strText, const std::string& strEnd)
 
 } // namespace
 
-TEST(ReportComposition, ExceptionCodeLineNamesSixCodes)
+TEST(ReportText, ExceptionCodeLineNamesSixCodes)
 {
     struct CodeCase {
         uint32_t    dwCode;
@@ -100,19 +100,19 @@ TEST(ReportComposition, ExceptionCodeLineNamesSixCodes)
     }
 }
 
-TEST(ReportComposition, LongestCodeLineHas44Characters)
+TEST(ReportText, LongestCodeLineHas44Characters)
 {
     EXPECT_EQ(CodeLine(0xC000001D).size(), 44u);
 }
 
-TEST(ReportComposition, AppendFormatAppendsTheFormattedText)
+TEST(ReportText, AppendFormatAppendsTheFormattedText)
 {
     std::unique_ptr<char[]> pszDest = BlockWithText(32, "Code: ");
     AppendFormat(pszDest.get(), "%d-%s-0x%x", -42, "ab", 0xBEEFu);
     EXPECT_EQ(TextIn(pszDest.get(), 32), "Code: -42-ab-0xbeef");
 }
 
-TEST(ReportComposition, AppendFormatCutsAt499Characters)
+TEST(ReportText, AppendFormatCutsAt499Characters)
 {
     struct LengthCase {
         size_t nFormatted;
@@ -135,7 +135,7 @@ TEST(ReportComposition, AppendFormatCutsAt499Characters)
     }
 }
 
-TEST(ReportComposition, AllZeroRecordGivesUnknownAndNoDump)
+TEST(ReportText, AllZeroRecordGivesUnknownAndNoParamDump)
 {
     std::unique_ptr<uint32_t[]> pSlots = ParamSlots({});
     EXPECT_EQ(Report(0, RegisterSet{}, g_noCommand, pSlots.get()),
@@ -159,7 +159,7 @@ TEST(ReportComposition, AllZeroRecordGivesUnknownAndNoDump)
               "Last Opcode: 0000 in thread '' (0x0)\r\n");
 }
 
-TEST(ReportComposition, CameraCrashWithParamDump)
+TEST(ReportText, CameraCrashWithParamDump)
 {
     const RegisterSet regs = { 0x00571B73, 0x0000000A, 0x00B7CD98, 0x00000001, 0x0177FE10,
                                0x00B6F980, 0x00A8B5C0, 0x0177FDE4, 0x0177FDB0 };
@@ -190,7 +190,7 @@ TEST(ReportComposition, CameraCrashWithParamDump)
               "5 -3 1.5 2 -0.25");
 }
 
-TEST(ReportComposition, MultiLineDescriptionMovesLaterLinesDown)
+TEST(ReportText, MultiLineDescriptionMovesLaterLinesDown)
 {
     const RegisterSet regs = { 0x00465F3F, 0x00000001, 0x00000002, 0x00000003, 0x00000004,
                                0x00000005, 0x00000006, 0x00000007, 0x00000008 };
@@ -219,7 +219,7 @@ TEST(ReportComposition, MultiLineDescriptionMovesLaterLinesDown)
               "Last Opcode: 00A4 in thread 'main' (0xA8B430)\r\n");
 }
 
-TEST(ReportComposition, LastOpcodeLineShowsTheRecord)
+TEST(ReportText, LastOpcodeLineShowsTheRecord)
 {
     struct RecordCase {
         LastCommandRecord lastCommand;
@@ -240,7 +240,7 @@ TEST(ReportComposition, LastOpcodeLineShowsTheRecord)
     }
 }
 
-TEST(ReportComposition, EightCharacterNameShownWholeAndAlone)
+TEST(ReportText, EightCharacterNameShownWholeAndAlone)
 {
     // The record lies among bytes that are not NUL, and its name has no terminator of its own.
     struct {
@@ -257,7 +257,7 @@ TEST(ReportComposition, EightCharacterNameShownWholeAndAlone)
     EXPECT_TRUE(EndsWith(strReport, "\r\nLast Opcode: 0001 in thread 'ABCDEFGH' (0xA8B5C0)\r\n")) << strReport;
 }
 
-TEST(ReportComposition, FiveOpcodesDumpTheirSlots)
+TEST(ReportText, FiveOpcodesDumpTheirSlots)
 {
     struct DumpCase {
         uint16_t    wOpcode;
@@ -285,12 +285,12 @@ TEST(ReportComposition, FiveOpcodesDumpTheirSlots)
         std::unique_ptr<uint32_t[]> pSlots =
             ParamSlots({ c.dwSlots[0], c.dwSlots[1], c.dwSlots[2], c.dwSlots[3], c.dwSlots[4] });
         std::unique_ptr<char[]> szOpcodeParamDump = DirtyBlock(OPCODE_DUMP_SIZE);
-        EXPECT_TRUE(BuildOpcodeParamDump(szOpcodeParamDump.get(), c.wOpcode, pSlots.get()));
+        EXPECT_TRUE(ComposeParamDump(szOpcodeParamDump.get(), c.wOpcode, pSlots.get()));
         EXPECT_EQ(TextIn(szOpcodeParamDump.get(), OPCODE_DUMP_SIZE), c.szExpected);
     }
 }
 
-TEST(ReportComposition, ReportEndsWithTheDumpAndNoLineEnd)
+TEST(ReportText, ReportEndsWithTheParamDumpAndNoLineEnd)
 {
     std::unique_ptr<uint32_t[]> pSlots = ParamSlots({ static_cast<uint32_t>(-1) });
     std::string strReport = Report(0xC0000005, RegisterSet{}, Command(0x00A8B430, 0x0002, "main"), pSlots.get());
@@ -298,7 +298,7 @@ TEST(ReportComposition, ReportEndsWithTheDumpAndNoLineEnd)
         << strReport;
 }
 
-TEST(ReportComposition, UnreadableSlotsAreSaidInPlaceOfTheValues)
+TEST(ReportText, UnreadableSlotsAreSaidInPlaceOfTheValues)
 {
     const uint16_t awOpcodes[] = { 0x0002, 0x009A, 0x00A5, 0x00A6, 0x00A7 };
     for (uint16_t wOpcode : awOpcodes) {
@@ -315,7 +315,7 @@ TEST(ReportComposition, UnreadableSlotsAreSaidInPlaceOfTheValues)
     EXPECT_TRUE(EndsWith(strReport, "\r\nLast Opcode: 0001 in thread 'main' (0xA8B430)\r\n")) << strReport;
 }
 
-TEST(ReportComposition, OtherOpcodeWordsHaveNoDump)
+TEST(ReportText, OtherOpcodeWordsHaveNoParamDump)
 {
     // All 16 bits count: a word with its top bit set matches none of the five.
     struct NoDumpCase {
@@ -340,7 +340,7 @@ TEST(ReportComposition, OtherOpcodeWordsHaveNoDump)
     for (const NoDumpCase& c : cases) {
         SCOPED_TRACE(c.szLastLine);
         std::unique_ptr<char[]> szOpcodeParamDump = DirtyBlock(OPCODE_DUMP_SIZE);
-        EXPECT_FALSE(BuildOpcodeParamDump(szOpcodeParamDump.get(), c.wOpcode, pSlots.get()));
+        EXPECT_FALSE(ComposeParamDump(szOpcodeParamDump.get(), c.wOpcode, pSlots.get()));
 
         // Without a dump the report ends with the line end of its last line.
         std::string strReport = Report(0xC0000005, RegisterSet{}, Command(0x00A8B430, c.wOpcode, "main"),
@@ -349,7 +349,7 @@ TEST(ReportComposition, OtherOpcodeWordsHaveNoDump)
     }
 }
 
-TEST(ReportComposition, LongestDescriptionStaysWithinTheBuffers)
+TEST(ReportText, LongestDescriptionStaysWithinTheBuffers)
 {
     // Every field at its widest: the 156-character camera text, the longest code line, an 8-character
     // name and a thread address of eight digits.
@@ -365,7 +365,7 @@ TEST(ReportComposition, LongestDescriptionStaysWithinTheBuffers)
         << strReport;
 }
 
-TEST(ReportComposition, FullDescriptionBlockStaysWithinTheBuffers)
+TEST(ReportText, FullDescriptionBlockStaysWithinTheBuffers)
 {
     std::string strDesc;
     for (size_t n = 0; n < ERROR_DESC_SIZE - 1; ++n)

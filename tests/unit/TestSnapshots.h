@@ -62,8 +62,8 @@ inline std::unique_ptr<CrashSnapshot> PartSnapshot()
     memcpy(snap.aModules, modules, sizeof modules);
     snap.host.bHaveExe = true;
     strcpy(snap.host.szExeName, "gta_sa.exe");
-    snap.detail.dwImageBase = 0x00400000;
-    strcpy(snap.detail.szWindowsFolder, "C:\\Windows");
+    snap.dwImageBase = 0x00400000;
+    strcpy(snap.szWindowsFolder, "C:\\Windows");
     snap.host.build = snap.host.site.watch.loadBuild = GameBuild::V10_US;
     PutOwnSite(snap);
     return pSnap;

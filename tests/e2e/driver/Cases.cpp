@@ -8,7 +8,7 @@
 
 #include "DumpRows.h"
 #include "ReportTexts.h"
-#include "ScriptCases.h"
+#include "ScriptRows.h"
 #include "SiteRows.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "DumpRows.h"
 #include "SiteRows.h"
 #include "MemoryCheck.h"
-#include "ScriptCases.h"
+#include "ScriptRows.h"
 #include "Text.h"
 
 namespace {

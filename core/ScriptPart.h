@@ -4,15 +4,10 @@
 #pragma once
 
 #include "core/ScriptSnapshot.h"
+#include "core/SectionText.h"
 #include "core/Snapshot.h"
 
-// Where the part's lines go, one at a time, without their line ends; none is longer than 200
-// characters.
-struct LineOut {
-    void (*pfnLine)(void* pContext, const char* szLine);
-    void* pContext;
-};
-
 // Writes the part, its first line empty, when the game's build is the expected one, whoever holds
-// the script site; for any other build, one line that says the part was skipped and why.
-void ComposeScriptSection(const ScriptSnapshot& script, GameBuild build, const LineOut& out);
+// the script site; for any other build, one line that says the part was skipped and why. No line
+// is longer than 200 characters.
+void ComposeScriptPart(TextSink& sink, const ScriptSnapshot& script, GameBuild build);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/ExtendedSection.h"
-#include "core/ScriptSection.h"
+#include "core/ScriptPart.h"
 #include "TestSnapshots.h"
 
 namespace {
@@ -57,9 +57,11 @@ std::unique_ptr<ScriptSnapshot> TypicalScript()
     for (uint32_t i = 0; i + 1 < HISTORY_LENGTH; ++i) {
         const uint32_t k = FIRST_COMMAND + i;
         const Runner& runner = g_aRunners[k % 3];
-        s.aHistory[i] = { { runner.dwThread, 0x00A49960 + 0x10 * k, k + 1, 0 }, Name(runner.szName) };
+        s.aHistory[i] = { runner.dwThread, 0x00A49960 + 0x10 * k, k + 1, 0 };
+        s.aHistoryNames[i] = Name(runner.szName);
     }
-    s.aHistory[HISTORY_LENGTH - 1] = { { THREAD_INTRO, 0x00A7A6E4, 0x00A5, 0 }, Name("intro") };
+    s.aHistory[HISTORY_LENGTH - 1] = { THREAD_INTRO, 0x00A7A6E4, 0x00A5, 0 };
+    s.aHistoryNames[HISTORY_LENGTH - 1] = Name("intro");
 
     s.dwLastThread = THREAD_INTRO;
     s.bHaveLastThread = true;
@@ -101,13 +103,16 @@ std::unique_ptr<ScriptSnapshot> TypicalScript()
     return pScript;
 }
 
+// The part's lines as the section's sink holds them, each without its CR LF.
 std::vector<std::string> PartLines(const ScriptSnapshot& script, GameBuild build = GameBuild::V10_US)
 {
+    std::unique_ptr<char[]> pszBuf(new char[EXTENDED_SECTION_SIZE]);
+    TextSink sink = EmptySink(pszBuf.get(), EXTENDED_SECTION_SIZE);
+    ComposeScriptPart(sink, script, build);
+    EXPECT_FALSE(sink.bCut);
     std::vector<std::string> vstrLines;
-    ComposeScriptSection(script, build, { [](void* p, const char* sz) {
-                                             static_cast<std::vector<std::string>*>(p)->push_back(sz);
-                                         },
-                                         &vstrLines });
+    for (const char* psz = pszBuf.get(); *psz != '\0'; psz = strstr(psz, "\r\n") + 2)
+        vstrLines.emplace_back(psz, strstr(psz, "\r\n"));
     return vstrLines;
 }
 
@@ -136,7 +141,7 @@ size_t LineIndex(const std::vector<std::string>& vstrLines, const std::string& s
     return vstrLines.size();
 }
 
-TEST(ComposeScriptSection, AWrappedHistoryOldestFirstEndingWithTheLastCommand)
+TEST(ComposeScriptPart, AWrappedHistoryOldestFirstEndingWithTheLastCommand)
 {
     const std::vector<std::string> vstrLines = PartLines(*TypicalScript());
     ASSERT_GE(vstrLines.size(), 5u);
@@ -163,7 +168,7 @@ TEST(ComposeScriptSection, AWrappedHistoryOldestFirstEndingWithTheLastCommand)
     EXPECT_EQ(vstrLines[nHeading + 2 + HISTORY_LENGTH], "");
 }
 
-TEST(ComposeScriptSection, TheLastCommandsThreadWithItsKindStateAndTheMissionsVariables)
+TEST(ComposeScriptPart, TheLastCommandsThreadWithItsKindStateAndTheMissionsVariables)
 {
     const std::vector<std::string> vstrLines = PartLines(*TypicalScript());
     const size_t nHeading = LineIndex(vstrLines, "Thread of the last command: 'intro' (0x00A8B5F0)");
@@ -204,7 +209,7 @@ TEST(ComposeScriptSection, TheLastCommandsThreadWithItsKindStateAndTheMissionsVa
     EXPECT_EQ(Joined(vstrLines, nHeading + 47, nHeading + 51), strTail);
 }
 
-TEST(ComposeScriptSection, EveryRunningScriptWithItsKind)
+TEST(ComposeScriptPart, EveryRunningScriptWithItsKind)
 {
     const std::vector<std::string> vstrLines = PartLines(*TypicalScript());
     const size_t nHeading = LineIndex(vstrLines, "Running scripts (3, in the order of the list at 0x00A8B42C)");
@@ -269,11 +274,11 @@ const PartCase g_partCases[] = {
       [](ScriptSnapshot& s) { s.lastThread.wGosubDepth = 0; },
       { "  Gosub stack:    empty (depth 0)" }, { "returns to" } },
     { "a history name that could not be read",
-      [](ScriptSnapshot& s) { s.aHistory[0].name.bRead = false; },
+      [](ScriptSnapshot& s) { s.aHistoryNames[0].bRead = false; },
       { "  0x00A8B5F0  (unreadable)  0x00A499E0   0009    main.scm+0x80 (128)" }, {} },
     { "a name of 8 characters and one with bytes that would break the line",
       [](ScriptSnapshot& s) {
-          memcpy(s.aHistory[1].name.szName, "abcdefgh", 8);
+          memcpy(s.aHistoryNames[1].szName, "abcdefgh", 8);
           memcpy(s.active.aThreads[1].record.szName, "a\r\nb\x7F\x01\x80z", 8);
       },
       { "  0x00A8B430  'abcdefgh'    0x00A499F0   000A    main.scm+0x90 (144)",
@@ -399,7 +404,7 @@ const PartCase g_partCases[] = {
       { "0x00A49A10", "mission+0x44" } },
 };
 
-TEST(ComposeScriptSection, Variations)
+TEST(ComposeScriptPart, Variations)
 {
     for (const PartCase& c : g_partCases) {
         std::unique_ptr<ScriptSnapshot> pScript = TypicalScript();
@@ -415,7 +420,7 @@ TEST(ComposeScriptSection, Variations)
     }
 }
 
-TEST(ComposeScriptSection, SkippedWithItsReasonForAnyOtherBuild)
+TEST(ComposeScriptPart, SkippedWithItsReasonForAnyOtherBuild)
 {
     const std::unique_ptr<ScriptSnapshot> pScript = TypicalScript();
     for (GameBuild build : { GameBuild::NOT_READ, GameBuild::V10_EU, GameBuild::V101_EU, GameBuild::STEAM, GameBuild::UNKNOWN })
@@ -425,7 +430,7 @@ TEST(ComposeScriptSection, SkippedWithItsReasonForAnyOtherBuild)
 }
 
 // The AND/OR state at the ends of an AND's and an OR's ranges and just outside them.
-TEST(ComposeScriptSection, TheAndOrStateByItsRanges)
+TEST(ComposeScriptPart, TheAndOrStateByItsRanges)
 {
     struct AndOrCase {
         uint16_t wState;
@@ -449,7 +454,7 @@ TEST(ComposeScriptSection, TheAndOrStateByItsRanges)
 }
 
 // In the whole section, the part stands after the host build and before the call stack.
-TEST(ComposeScriptSection, StandsBetweenTheHostBuildAndTheCallStack)
+TEST(ComposeScriptPart, StandsBetweenTheHostBuildAndTheCallStack)
 {
     std::unique_ptr<CrashSnapshot> pSnap(new CrashSnapshot());
     pSnap->host.build = pSnap->host.site.watch.loadBuild = GameBuild::V10_US;
@@ -467,7 +472,7 @@ TEST(ComposeScriptSection, StandsBetweenTheHostBuildAndTheCallStack)
 
 // The longest script part, a full history and 256 running threads, still leaves the section room
 // for the call stack and a list of 64 modules with long paths.
-TEST(ComposeScriptSection, TheLongestPartLeavesRoomForTheRestOfTheSection)
+TEST(ComposeScriptPart, TheLongestPartLeavesRoomForTheRestOfTheSection)
 {
     std::unique_ptr<CrashSnapshot> pSnap(new CrashSnapshot());
     pSnap->host.build = pSnap->host.site.watch.loadBuild = GameBuild::V10_US;

@@ -1,4 +1,4 @@
-#include "ScriptCases.h"
+#include "ScriptRows.h"
 
 #include "ReportTexts.h"
 #include "Text.h"
