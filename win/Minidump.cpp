@@ -2,6 +2,7 @@
 
 #include <dbghelp.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -45,6 +46,35 @@ MINIDUMP_DIRECTORY g_aDirectory[MAX_DIRECTORY_ENTRIES];
 MINIDUMP_MEMORY_DESCRIPTOR g_aMemory[MAX_MEMORY_RANGES];
 uint8_t g_abStackChunk[64 * 1024];
 wchar_t g_wszDumpFile[1100];   // beside errordump.txt: its folder, of up to 1000 characters, and the name
+
+// The dump writer reads the exception's record and context as plain memory: it is handed copies made
+// with checked reads, so that a record or context that runs onto a page gone unreadable cannot fault
+// inside it. What could not be read is left out of the copies.
+EXCEPTION_RECORD g_dumpRecord;
+CONTEXT g_dumpContext;
+EXCEPTION_POINTERS g_dumpPointers;
+
+uint32_t AddressOf(const void* p)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+EXCEPTION_POINTERS* CopyExceptionForDump(const EXCEPTION_POINTERS* pExceptionInfo)
+{
+    constexpr size_t PARAMS_AT = offsetof(EXCEPTION_RECORD, ExceptionInformation);
+    g_dumpRecord = {};
+    const size_t nRecord = CopyReadable(AddressOf(pExceptionInfo->ExceptionRecord), &g_dumpRecord, sizeof g_dumpRecord);
+    const size_t nParams = nRecord > PARAMS_AT ? (nRecord - PARAMS_AT) / sizeof(ULONG_PTR) : 0;
+    if (g_dumpRecord.NumberParameters > nParams)
+        g_dumpRecord.NumberParameters = static_cast<DWORD>(nParams);
+
+    g_dumpContext = {};
+    const size_t nContext = CopyReadable(AddressOf(pExceptionInfo->ContextRecord), &g_dumpContext, sizeof g_dumpContext);
+    if (nContext < sizeof g_dumpContext)
+        g_dumpContext.ContextFlags &= ~(CONTEXT_EXTENDED_REGISTERS & ~CONTEXT_i386);
+    g_dumpPointers = { &g_dumpRecord, &g_dumpContext };
+    return &g_dumpPointers;
+}
 
 // The dump's full path, in the folder of the crash's files; false when there is none.
 bool MakeDumpPath()
@@ -241,7 +271,7 @@ DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, 
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return { DumpResult::NO_FILE, 0, 0, false };
-    MINIDUMP_EXCEPTION_INFORMATION exception = { dwThreadId, pExceptionInfo, FALSE };
+    MINIDUMP_EXCEPTION_INFORMATION exception = { dwThreadId, CopyExceptionForDump(pExceptionInfo), FALSE };
     MINIDUMP_USER_STREAM aStreams[] = {
         { CommentStreamA, static_cast<ULONG>(strlen(szText) + 1), const_cast<char*>(szText) },
         { OWN_MEMORY_INFO_STREAM, TakeMemoryInfo(), &g_memoryInfo },

@@ -51,8 +51,11 @@ void TakeRegisters(RegisterFacts& regs, const CONTEXT& context)
     regs.x87.wTag = static_cast<uint16_t>(context.FloatSave.TagWord);
     static_assert(sizeof regs.x87.abStack == sizeof context.FloatSave.RegisterArea);
     memcpy(regs.x87.abStack, context.FloatSave.RegisterArea, sizeof regs.x87.abStack);
-    regs.bHaveMxcsr = (context.ContextFlags & CONTEXT_EXTENDED_REGISTERS) == CONTEXT_EXTENDED_REGISTERS;
-    memcpy(&regs.dwMxcsr, context.ExtendedRegisters + FXSAVE_MXCSR, sizeof regs.dwMxcsr);
+    // The extended registers end the context: one handed in by a caller that claims them but is
+    // shorter, or lies on a page that is gone, must not fault before the report is in the file.
+    const uint32_t dwMxcsr = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(context.ExtendedRegisters + FXSAVE_MXCSR));
+    regs.bHaveMxcsr = (context.ContextFlags & CONTEXT_EXTENDED_REGISTERS) == CONTEXT_EXTENDED_REGISTERS &&
+                      ReadStruct(dwMxcsr, regs.dwMxcsr);
 }
 
 void TakeCrashDetail(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionInfo)

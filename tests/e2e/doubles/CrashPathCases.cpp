@@ -531,6 +531,31 @@ void SurviveSectionFault()
     printf("FAIL the top-level filter returned\n");
 }
 
+// The context handed to the top-level filter claims the extended registers, but they lie on a page
+// that is no longer readable, as in a shorter context of an older caller: the report, the section
+// without MXCSR, the box and the end come as always.
+void SurviveShortContext()
+{
+    constexpr size_t PAGE_BYTES = 4096;
+    StartCommand("context\0");
+    auto* pbPages = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * PAGE_BYTES, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (pbPages == nullptr)
+        SetupFailed("allocate the context's pages");
+    static EXCEPTION_RECORD record;
+    static CONTEXT whole;
+    MakeUnknownFault(record, whole);
+    auto* pContext = reinterpret_cast<CONTEXT*>(pbPages + PAGE_BYTES - offsetof(CONTEXT, ExtendedRegisters));
+    memcpy(pContext, &whole, offsetof(CONTEXT, ExtendedRegisters));
+    pContext->ContextFlags = CONTEXT_FULL | CONTEXT_EXTENDED_REGISTERS;
+    DWORD dwOld;
+    if (!VirtualProtect(pbPages + PAGE_BYTES, PAGE_BYTES, PAGE_NOACCESS, &dwOld))
+        SetupFailed("make the extended registers' page unreadable");
+    EXCEPTION_POINTERS pointers = { &record, pContext };
+    NoteCrashTime();
+    UnhandledExceptionFilter(&pointers);
+    printf("FAIL the top-level filter returned\n");
+}
+
 void CrashInExitDetach()
 {
     NoteCrashTime();
@@ -632,6 +657,7 @@ const DoubleCase CASES[] = {
     { "survive.others_ended", SurviveOthersEnded },
     { "survive.exit_detach", SurviveExitDetach },
     { "survive.section_fault", SurviveSectionFault },
+    { "survive.short_context", SurviveShortContext },
     { "filter.other_after", FilterOtherAfter },
     { "filter.other_calls_replaced", FilterOtherCallsReplaced },
     { "filter.locked_before", FilterLockedBefore },

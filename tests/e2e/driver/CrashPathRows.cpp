@@ -190,6 +190,12 @@ const Case ROWS[] = {
       .dwEndMs = END_AFTER_REPORT_MS,
       .bNoSection = true },
 
+    // The context claims extended registers that lie on a page gone unreadable: everything comes as
+    // always, and the section names no MXCSR.
+    { .szName = "survive.short_context",
+      .szOutput = LOADED_THEN_COMMAND("0001"),
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'context' (0xA8B5F0)\r\n" },
+
     // Another module set its filter after the plugin: the plugin's report first, then that filter's.
     { .szName = "filter.other_after",
       .szOutput = "PASS plugin loaded\n"

@@ -250,6 +250,8 @@ bool ExtendedChecks::Load(const std::string& sHostDouble, const std::string& sCr
             Format("  0x%08X  0x%08X  other   scmcrash_crash_dll.dll", dll.dwImageBase, dll.dwImageSize) },
           {}, true },
         { "extended.private_memory", { "Fault address:    0x06000000, no module" }, {}, false },
+        // The extended registers lay on a page gone unreadable: the section says they are not there.
+        { "survive.short_context", { "  MXCSR:          not in the context" }, {}, false },
         { "survive.loader_loop",
           { "  (the loader's list loops back to a module listed above; walked no further)" }, {}, false },
         { "crash.script_parsing", { "Fault address:    0x00000000, no module" }, {}, false },
