@@ -505,30 +505,43 @@ void RaiseThroughTopLevel()
     TerminateProcess(GetCurrentProcess(), 0);
 }
 
+// The first nReadable bytes of an object, placed so that the rest of it lies on a page made
+// unreadable: what a filter gets from a caller whose record or context is cut short.
+template <typename T>
+T* CutShort(const T& whole, size_t nReadable)
+{
+    constexpr size_t PAGE_BYTES = 4096;
+    auto* pbPages = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * PAGE_BYTES, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (pbPages == nullptr)
+        SetupFailed("allocate the pages of a cut-short copy");
+    uint8_t* pbCopy = pbPages + PAGE_BYTES - nReadable;
+    memcpy(pbCopy, &whole, nReadable);
+    DWORD dwOld;
+    if (!VirtualProtect(pbPages + PAGE_BYTES, PAGE_BYTES, PAGE_NOACCESS, &dwOld))
+        SetupFailed("make the rest of a cut-short copy unreadable");
+    return reinterpret_cast<T*>(pbCopy);
+}
+
+void RaiseThroughTopLevelWith(EXCEPTION_RECORD* pRecord, CONTEXT* pContext)
+{
+    EXCEPTION_POINTERS pointers = { pRecord, pContext };
+    NoteCrashTime();
+    UnhandledExceptionFilter(&pointers);
+    printf("FAIL the top-level filter returned\n");
+}
+
 // The exception record handed to the top-level filter ends at its address: its parameters lie on a
 // page that is no longer readable, and the section's read of them faults, after the report is in the
 // file. An illegal instruction, since the platform's own filter reads an access violation's
 // parameters.
 void SurviveSectionFault()
 {
-    constexpr size_t PAGE_BYTES = 4096;
     StartCommand("section\0");
-    auto* pbPages = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * PAGE_BYTES, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    if (pbPages == nullptr)
-        SetupFailed("allocate the record's pages");
-    static EXCEPTION_RECORD whole;
+    static EXCEPTION_RECORD record;
     static CONTEXT context;
-    MakeUnknownFault(whole, context);
-    auto* pRecord = reinterpret_cast<EXCEPTION_RECORD*>(pbPages + PAGE_BYTES - offsetof(EXCEPTION_RECORD, NumberParameters));
-    memcpy(pRecord, &whole, offsetof(EXCEPTION_RECORD, NumberParameters));
-    pRecord->ExceptionCode = EXCEPTION_ILLEGAL_INSTRUCTION;
-    DWORD dwOld;
-    if (!VirtualProtect(pbPages + PAGE_BYTES, PAGE_BYTES, PAGE_NOACCESS, &dwOld))
-        SetupFailed("make the record's parameters unreadable");
-    EXCEPTION_POINTERS pointers = { pRecord, &context };
-    NoteCrashTime();
-    UnhandledExceptionFilter(&pointers);
-    printf("FAIL the top-level filter returned\n");
+    MakeUnknownFault(record, context);
+    record.ExceptionCode = EXCEPTION_ILLEGAL_INSTRUCTION;
+    RaiseThroughTopLevelWith(CutShort(record, offsetof(EXCEPTION_RECORD, NumberParameters)), &context);
 }
 
 // The context handed to the top-level filter claims the extended registers, but they lie on a page
@@ -536,24 +549,12 @@ void SurviveSectionFault()
 // without MXCSR, the box and the end come as always.
 void SurviveShortContext()
 {
-    constexpr size_t PAGE_BYTES = 4096;
     StartCommand("context\0");
-    auto* pbPages = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * PAGE_BYTES, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    if (pbPages == nullptr)
-        SetupFailed("allocate the context's pages");
     static EXCEPTION_RECORD record;
-    static CONTEXT whole;
-    MakeUnknownFault(record, whole);
-    auto* pContext = reinterpret_cast<CONTEXT*>(pbPages + PAGE_BYTES - offsetof(CONTEXT, ExtendedRegisters));
-    memcpy(pContext, &whole, offsetof(CONTEXT, ExtendedRegisters));
-    pContext->ContextFlags = CONTEXT_FULL | CONTEXT_EXTENDED_REGISTERS;
-    DWORD dwOld;
-    if (!VirtualProtect(pbPages + PAGE_BYTES, PAGE_BYTES, PAGE_NOACCESS, &dwOld))
-        SetupFailed("make the extended registers' page unreadable");
-    EXCEPTION_POINTERS pointers = { &record, pContext };
-    NoteCrashTime();
-    UnhandledExceptionFilter(&pointers);
-    printf("FAIL the top-level filter returned\n");
+    static CONTEXT context;
+    MakeUnknownFault(record, context);
+    context.ContextFlags = CONTEXT_FULL | CONTEXT_EXTENDED_REGISTERS;
+    RaiseThroughTopLevelWith(&record, CutShort(context, offsetof(CONTEXT, ExtendedRegisters)));
 }
 
 void CrashInExitDetach()
