@@ -50,7 +50,7 @@ uint32_t ImageBaseAt(uint32_t dwAddress)
     MEMORY_BASIC_INFORMATION mbi;
     if (VirtualQuery(AddressPointer(dwAddress), &mbi, sizeof mbi) != sizeof mbi || mbi.Type != MEM_IMAGE)
         return 0;
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mbi.AllocationBase));
+    return PointerAddress(mbi.AllocationBase);
 }
 
 TargetOwner OwnerAt(const SiteCode& code)

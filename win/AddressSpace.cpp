@@ -55,8 +55,8 @@ void TakeMemoryFacts(MemoryFacts& memory)
 {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
-    const uint32_t dwLowest = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.lpMinimumApplicationAddress));
-    FactsWalk walk = { &memory, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.lpMaximumApplicationAddress)) };
+    const uint32_t dwLowest = PointerAddress(info.lpMinimumApplicationAddress);
+    FactsWalk walk = { &memory, PointerAddress(info.lpMaximumApplicationAddress) };
     memory.dwTotal = walk.dwHighest - dwLowest + 1;
     size_t nRegions = 0;
     memory.bWalkCut = !WalkAddressSpace(dwLowest, CountRegion, &walk, nRegions);

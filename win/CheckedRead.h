@@ -14,6 +14,12 @@ inline void* AddressPointer(uint32_t dwAddress)
     return reinterpret_cast<void*>(static_cast<uintptr_t>(dwAddress));
 }
 
+// And a pointer its 32-bit address.
+inline uint32_t PointerAddress(const void* p)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
 // Committed and readable; a guard page counts as unreadable.
 bool IsReadable(const MEMORY_BASIC_INFORMATION& mbi);
 bool IsExecutable(const MEMORY_BASIC_INFORMATION& mbi);

@@ -14,7 +14,7 @@ LONG CALLBACK FaultGuard(EXCEPTION_POINTERS* pExceptionInfo)
 {
     const EXCEPTION_RECORD& record = *pExceptionInfo->ExceptionRecord;
     const bool bError = (record.ExceptionCode & 0xC0000000) == 0xC0000000;
-    const uint32_t dwAt = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record.ExceptionAddress));
+    const uint32_t dwAt = PointerAddress(record.ExceptionAddress);
     const DWORD dwReporting = ReportingThread();
     if (bError && dwReporting != 0 && GetCurrentThreadId() == dwReporting && dwAt - g_dwOwnBase < g_dwOwnSize)
         TerminateProcess(GetCurrentProcess(), TheCrash().dwCode);
@@ -28,7 +28,7 @@ bool FindOwnImage()
     IMAGE_NT_HEADERS32 nt;
     if (VirtualQuery(reinterpret_cast<const void*>(&FaultGuard), &mbi, sizeof mbi) == 0)
         return false;
-    const uint32_t dwBase = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mbi.AllocationBase));
+    const uint32_t dwBase = PointerAddress(mbi.AllocationBase);
     if (!ReadImageHeaders(dwBase, nt))
         return false;
     g_dwOwnBase = dwBase;

@@ -54,22 +54,17 @@ EXCEPTION_RECORD g_dumpRecord;
 CONTEXT g_dumpContext;
 EXCEPTION_POINTERS g_dumpPointers;
 
-uint32_t AddressOf(const void* p)
-{
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-}
-
 EXCEPTION_POINTERS* CopyExceptionForDump(const EXCEPTION_POINTERS* pExceptionInfo)
 {
     constexpr size_t PARAMS_AT = offsetof(EXCEPTION_RECORD, ExceptionInformation);
     g_dumpRecord = {};
-    const size_t nRecord = CopyReadable(AddressOf(pExceptionInfo->ExceptionRecord), &g_dumpRecord, sizeof g_dumpRecord);
+    const size_t nRecord = CopyReadable(PointerAddress(pExceptionInfo->ExceptionRecord), &g_dumpRecord, sizeof g_dumpRecord);
     const size_t nParams = nRecord > PARAMS_AT ? (nRecord - PARAMS_AT) / sizeof(ULONG_PTR) : 0;
     if (g_dumpRecord.NumberParameters > nParams)
         g_dumpRecord.NumberParameters = static_cast<DWORD>(nParams);
 
     g_dumpContext = {};
-    const size_t nContext = CopyReadable(AddressOf(pExceptionInfo->ContextRecord), &g_dumpContext, sizeof g_dumpContext);
+    const size_t nContext = CopyReadable(PointerAddress(pExceptionInfo->ContextRecord), &g_dumpContext, sizeof g_dumpContext);
     if (nContext < sizeof g_dumpContext)
         g_dumpContext.ContextFlags &= ~(CONTEXT_EXTENDED_REGISTERS & ~CONTEXT_i386);
     g_dumpPointers = { &g_dumpRecord, &g_dumpContext };

@@ -70,16 +70,20 @@ void NameForBox(const Folder& folder, char* pszName, const char* szOtherwise)
         strcpy(pszName, szOtherwise);
 }
 
-// Returns the system's error code of the attempt, 0 when the file is open. The name is taken
-// relative to hRoot when there is one.
-DWORD CreateAt(UNICODE_STRING* pName, HANDLE hRoot)
+// The file by its native name, relative to hRoot when there is one.
+NTSTATUS OpenNative(const UNICODE_STRING* pName, HANDLE hRoot, ACCESS_MASK access, ULONG dwDisposition, HANDLE& hFile)
 {
     OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, pName, OBJ_CASE_INSENSITIVE, hRoot, nullptr);
+    InitializeObjectAttributes(&attributes, const_cast<UNICODE_STRING*>(pName), OBJ_CASE_INSENSITIVE, hRoot, nullptr);
     IO_STATUS_BLOCK io;
-    const NTSTATUS status = NtCreateFile(&g_hFile, GENERIC_WRITE | SYNCHRONIZE, &attributes, &io, nullptr,
-                                         FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, FILE_OVERWRITE_IF,
-                                         FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    return NtCreateFile(&hFile, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ,
+                        dwDisposition, FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+}
+
+// Returns the system's error code of the attempt, 0 when the file is open.
+DWORD CreateAt(UNICODE_STRING* pName, HANDLE hRoot)
+{
+    const NTSTATUS status = OpenNative(pName, hRoot, GENERIC_WRITE, FILE_OVERWRITE_IF, g_hFile);
     if (NT_SUCCESS(status))
         return 0;
     g_hFile = INVALID_HANDLE_VALUE;
@@ -191,14 +195,8 @@ void AppendToSavedReport(const char* szText, size_t nMinSize, size_t nMaxSize)
     if (g_pCreatedIn == nullptr || !g_pCreatedIn->bReady)
         return;
     // Opened again by its native path, as it was made.
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, const_cast<UNICODE_STRING*>(&g_pCreatedIn->file), OBJ_CASE_INSENSITIVE, nullptr,
-                               nullptr);
-    IO_STATUS_BLOCK io;
     HANDLE hFile;
-    if (!NT_SUCCESS(NtCreateFile(&hFile, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &io, nullptr,
-                                 FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, FILE_OPEN,
-                                 FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0)))
+    if (!NT_SUCCESS(OpenNative(&g_pCreatedIn->file, nullptr, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_OPEN, hFile)))
         return;
     DWORD dwHigh = 0;
     const DWORD dwSize = GetFileSize(hFile, &dwHigh);

@@ -53,7 +53,7 @@ void TakeRegisters(RegisterFacts& regs, const CONTEXT& context)
     memcpy(regs.x87.abStack, context.FloatSave.RegisterArea, sizeof regs.x87.abStack);
     // The extended registers end the context: one handed in by a caller that claims them but is
     // shorter, or lies on a page that is gone, must not fault before the report is in the file.
-    const uint32_t dwMxcsr = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(context.ExtendedRegisters + FXSAVE_MXCSR));
+    const uint32_t dwMxcsr = PointerAddress(context.ExtendedRegisters + FXSAVE_MXCSR);
     regs.bHaveMxcsr = (context.ContextFlags & CONTEXT_EXTENDED_REGISTERS) == CONTEXT_EXTENDED_REGISTERS &&
                       ReadStruct(dwMxcsr, regs.dwMxcsr);
 }

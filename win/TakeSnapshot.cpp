@@ -38,7 +38,7 @@ size_t CopyCodeBefore(uint32_t dwReturn, uint8_t* pbCode)
     if (dwReturn == 0 || VirtualQuery(AddressPointer(dwReturn - 1), &mbi, sizeof mbi) == 0 || !IsReadable(mbi) ||
         !IsExecutable(mbi))
         return 0;
-    const uint32_t dwRegion = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mbi.BaseAddress));
+    const uint32_t dwRegion = PointerAddress(mbi.BaseAddress);
     if (dwReturn - dwRegion >= mbi.RegionSize)
         return 0;
     const size_t nBytes = dwReturn - dwRegion < LONGEST_CALL ? dwReturn - dwRegion : LONGEST_CALL;
@@ -276,8 +276,8 @@ void TakeCrashSnapshot(CrashSnapshot& snap, const SiteWatch& watch, uint32_t dwT
     NT_TIB tib;
     if (ReadStruct(dwThreadBlock, tib)) {
         snap.bHaveStackLimits = true;
-        snap.dwStackBase = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tib.StackBase));
-        snap.dwStackLimit = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tib.StackLimit));
+        snap.dwStackBase = PointerAddress(tib.StackBase);
+        snap.dwStackLimit = PointerAddress(tib.StackLimit);
     }
 
     uint32_t dwPeb;
