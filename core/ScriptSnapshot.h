@@ -25,6 +25,9 @@ struct ScriptSnapshot {
     bool         bHaveLastThread;       // its record could be read at the crash
     ScriptThread lastThread;
 
+    bool         bHaveParamSlots;       // SCRIPT_PARAMS could be read, for the report's parameter dump
+    uint32_t     adwParamSlots[SCRIPT_PARAM_SLOTS];
+
     ActiveList   active;
 
     ScriptMemory memory;                // where main.scm's main part ends, and the streamed scripts

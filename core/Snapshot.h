@@ -195,7 +195,7 @@ struct CrashSnapshot {
 
     // The detail: the exception, the code around EIP, the host code against its file, the address
     // space and the mods' exported names.
-    uint32_t       dwImageBase;   // the host executable's, from the process block (TakeCrashSnapshot)
+    uint32_t       dwImageBase;   // the host executable's, from the process block
     char           szWindowsFolder[FOLDER_SIZE];
     ExceptionFacts exception;
     CodeAroundEip  code;

@@ -1,6 +1,6 @@
 // The plugin's entry: on process attach it takes the host's script-command site for the hook (or
-// chains with another module's hook there) and installs the crash filter. Nothing is undone later;
-// the plugin stays loaded for good.
+// chains with another module's hook there), prepares the report and installs the crash filter with
+// the crash path's jobs. Nothing is undone later; the plugin stays loaded for good.
 #include <windows.h>
 
 #include <cstdint>
@@ -8,6 +8,20 @@
 #include "plugin/ScriptCommandHook.h"
 #include "plugin/SitePatch.h"
 #include "win/CrashFilter.h"
+#include "win/FilterKeeper.h"
+#include "win/Report.h"
+
+namespace {
+
+// Twice a second until a crash, on the report thread: the filter and the script site, each taken
+// back when another module took it.
+void KeepWatch()
+{
+    ReclaimTopLevelFilter();
+    KeepScriptCommandSite();
+}
+
+} // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
 {
@@ -21,6 +35,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
 
     auto Address = [](void (*pEntry)()) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pEntry)); };
     TakeScriptCommandSite({ Address(ScriptCommandHook), Address(ScriptCommandChain), Address(ScriptCommandChainEax) });
-    InstallCrashFilter(&g_lastCommand, &g_commandHistory, &g_siteWatch, KeepScriptCommandSite);
+    PrepareReport({ &g_lastCommand, &g_commandHistory, &g_siteWatch });
+    InstallCrashFilter({ .pKeepWatch = KeepWatch, .pReport = ReportCrash, .pDump = WriteCrashDump,
+                         .pAfterDump = AppendCrashSymbols });
     return TRUE;
 }

@@ -1,18 +1,11 @@
-// The top-level exception filter and the report of a crash: the report and the extended section in
-// "errordump.txt" first, then the box that shows the report, the dump while the box is up, and the
-// end of the process with the exception's code.
+// The filters that take a crash into the crash path: the process's top-level exception filter, and
+// a vectored handler for the heap's corruption and a broken stack cookie, which a handler on the way
+// would swallow before the top level.
 #pragma once
 
-#include <windows.h>
+#include "win/CrashPath.h"
 
-#include "core/CommandHistory.h"
-#include "core/Snapshot.h"
-#include "host/HostContract.h"
-
-// At load: makes the filter the process's top-level one and starts the threads of the crash path.
-// pLastCommand and pHistory are the record and the ring that the hook keeps, read at the crash;
-// pSiteWatch is what the plugin does at the script-command site, and pKeepSite its check of the
-// site, which the report thread runs twice a second beside the filter's. The filter that was there
-// before is discarded.
-void InstallCrashFilter(const LastCommandRecord* pLastCommand, const CommandHistory* pHistory,
-                        const SiteWatch* pSiteWatch, void (*pKeepSite)());
+// At load: the fault guard, the crash path's threads with their jobs, then the filters. The filter
+// that was there before is discarded. Without the guard or the path's events nothing is installed:
+// the path could neither hand over nor end in time.
+void InstallCrashFilter(const CrashJobs& jobs);

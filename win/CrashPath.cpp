@@ -3,13 +3,9 @@
 #include <winternl.h>
 
 #include <cerrno>
-#include <cstring>
 
-#include "win/DebugSymbols.h"
 #include "win/LoaderLock.h"
-#include "win/Minidump.h"
 #include "win/NtLayout.h"
-#include "win/ReportFile.h"
 
 extern "C" NTSYSAPI BOOLEAN NTAPI RtlDllShutdownInProgress();
 
@@ -24,30 +20,37 @@ constexpr DWORD START_WAIT_MS = 1000;    // for a report thread that has not sta
 constexpr DWORD TAKE_WAIT_MS = 250;      // for a running report thread to take the crash: it takes
                                          // 0.03 to 0.13 ms
 constexpr DWORD DEADLINE_CHECK_MS = 50;
-constexpr DWORD DUMP_WAIT_MS = 5000;     // after OK; the debug symbols a little more, and the other
-constexpr DWORD SYMBOLS_WAIT_MS = 1500;  // module's filter the rest of the bound
+constexpr DWORD DUMP_WAIT_MS = 5000;        // after OK; the job after the dump a little more, and the
+constexpr DWORD AFTER_DUMP_WAIT_MS = 1500;  // other module's filter the rest of the bound
 constexpr uintptr_t ANSWER_STACK_BYTES = 64 * 1024;   // a window procedure's share of the stack
 
-CrashRecord g_crash;
-volatile LONG g_bClaimed;
-volatile LONG g_phase;
-volatile DWORD g_dwPhaseTick;
-volatile DWORD g_dwReporter;
-HANDLE g_ahReached[PHASE_COUNT];   // manual-reset: set once the phase is reached, for good
+// What load made: the jobs, the threads and the events of their hand-overs. Events are manual-reset:
+// once set, for good.
+struct PathThreads {
+    CrashJobs jobs;
+    HANDLE hReport;
+    HANDLE hDump;
+    HANDLE hWatchdog;
+    HANDLE ahReached[PHASE_COUNT];   // set once the phase is reached
+    HANDLE hHandedOver;              // a crash was handed over to the report thread
+    HANDLE hReportRunning;           // the report thread has started
+    HANDLE hTaken;                   // the report thread became the reporter
+    HANDLE hDumpDone;
+    HANDLE hAfterDumpDone;
+};
 
-void (*g_pReport)();
-void (*g_pKeepWatch)();
-HANDLE g_hReportThread;
-HANDLE g_hDumpThread;
-HANDLE g_hWatchdog;
-HANDLE g_hHandedOver;           // manual-reset: a crash was handed over
-HANDLE g_hReportRunning;        // manual-reset: the report thread has started
-HANDLE g_hTaken;                // manual-reset: the report thread became the reporter
-HANDLE g_hDumpDone;             // manual-reset
-HANDLE g_hSymbolsDone;          // manual-reset: the debug symbols after the dump are done
-volatile LONG g_bDumpRunning;   // the dump thread has started and waits for the box
-const char* g_szDumpText;
-const CrashSnapshot* g_pSnapshot;
+// The crash: claimed once, then read by every thread of the path.
+struct PathState {
+    CrashRecord crash;
+    volatile LONG bClaimed;
+    volatile LONG phase;           // a CrashPhase
+    volatile DWORD dwPhaseTick;    // when the phase was entered: the deadline counts from there
+    volatile DWORD dwReporter;     // the thread that became the reporter; 0 before
+    volatile LONG bDumpRunning;    // the dump thread has started and waits for the box
+};
+
+PathThreads g_threads;
+PathState g_state;
 
 // ---- Phases and deadlines ----
 
@@ -68,21 +71,21 @@ void Resume(HANDLE hThread)
 
 bool BecomeReporter()
 {
-    return InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&g_dwReporter),
+    return InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&g_state.dwReporter),
                                       static_cast<LONG>(GetCurrentThreadId()), 0) == 0;
 }
 
 bool WaitForPhase(CrashPhase phase, DWORD dwMs)
 {
-    return WaitForSingleObject(g_ahReached[static_cast<size_t>(phase)], dwMs) == WAIT_OBJECT_0;
+    return WaitForSingleObject(g_threads.ahReached[static_cast<size_t>(phase)], dwMs) == WAIT_OBJECT_0;
 }
 
 // The deadline of every waiting thread of the path, TerminateProcess waiting for no lock.
 void EndIfOverdue()
 {
-    const CrashPhase phase = static_cast<CrashPhase>(g_phase);
-    if (phase != CrashPhase::NONE && phase != CrashPhase::BOX_UP && GetTickCount() - g_dwPhaseTick > END_BOUND_MS)
-        TerminateProcess(GetCurrentProcess(), g_crash.dwCode);
+    const CrashPhase phase = static_cast<CrashPhase>(g_state.phase);
+    if (phase != CrashPhase::NONE && phase != CrashPhase::BOX_UP && GetTickCount() - g_state.dwPhaseTick > END_BOUND_MS)
+        TerminateProcess(GetCurrentProcess(), g_state.crash.dwCode);
 }
 
 // Stack below this frame that the thread can use, counted up to ANSWER_STACK_BYTES: runs of pages
@@ -130,33 +133,27 @@ DWORD WINAPI RunReportThread(LPVOID)
     // The C runtime makes a thread's own data on its first use, from the process heap, and
     // formatting a number uses it: here, at start, not at the crash, when the heap may be locked.
     errno = 0;
-    SetEvent(g_hReportRunning);
-    while (WaitForSingleObject(g_hHandedOver, KEEP_WATCH_MS) == WAIT_TIMEOUT)
-        g_pKeepWatch();
+    SetEvent(g_threads.hReportRunning);
+    while (WaitForSingleObject(g_threads.hHandedOver, KEEP_WATCH_MS) == WAIT_TIMEOUT)
+        g_threads.jobs.pKeepWatch();
     if (!BecomeReporter())
         WaitForProcessEnd();
-    SetEvent(g_hTaken);
-    g_pReport();
-    return 0;
+    SetEvent(g_threads.hTaken);
+    g_threads.jobs.pReport(false);
+    EndProcess(true);   // the report ends the process itself: this is only the backstop
 }
 
-// The dump, then the note on it in errordump.txt.
-void WriteDumpWithNote()
-{
-    AppendDumpNote(WriteMinidump(g_crash.pExceptionInfo, g_crash.dwThreadId, g_szDumpText), strlen(g_szDumpText));
-}
-
-// The thread stays once the dump is done: its end would run every DLL's thread detach just as the
+// The thread stays once its jobs are done: its end would run every DLL's thread detach just as the
 // reporter ends the process, and a thread that the end kills there can leave a lock that a DLL's
 // process detach then waits for.
 DWORD WINAPI RunDumpThread(LPVOID)
 {
-    InterlockedExchange(&g_bDumpRunning, 1);
+    InterlockedExchange(&g_state.bDumpRunning, 1);
     WaitForPhase(CrashPhase::BOX_UP, INFINITE);
-    WriteDumpWithNote();
-    SetEvent(g_hDumpDone);
-    AppendDebugSymbols(*g_pSnapshot, g_szDumpText);
-    SetEvent(g_hSymbolsDone);
+    g_threads.jobs.pDump();
+    SetEvent(g_threads.hDumpDone);
+    g_threads.jobs.pAfterDump();
+    SetEvent(g_threads.hAfterDumpDone);
     WaitForProcessEnd();
 }
 
@@ -172,18 +169,20 @@ HANDLE StartThread(LPTHREAD_START_ROUTINE pStart, DWORD dwStackBytes)
     return CreateThread(nullptr, dwStackBytes, pStart, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
 }
 
-HANDLE ManualEvent()
+bool MakeEvent(HANDLE& hEvent)
 {
-    return CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return hEvent != nullptr;
 }
 
 // ---- The crash ----
 
 bool ClaimCrash(EXCEPTION_POINTERS* pExceptionInfo)
 {
-    if (InterlockedCompareExchange(&g_bClaimed, 1, 0) != 0)
+    if (InterlockedCompareExchange(&g_state.bClaimed, 1, 0) != 0)
         return false;
-    g_crash = { pExceptionInfo, GetCurrentThreadId(), CurrentThreadBlock(), pExceptionInfo->ExceptionRecord->ExceptionCode };
+    g_state.crash = { pExceptionInfo, GetCurrentThreadId(), CurrentThreadBlock(),
+                      pExceptionInfo->ExceptionRecord->ExceptionCode };
     EnterPhase(CrashPhase::CLAIMED);
     return true;
 }
@@ -193,36 +192,28 @@ bool HandOver()
 {
     // A thread made at load starts once the loader lock is free: right after the loading, usually.
     const DWORD dwStartWait = LoaderLockIsMine() ? 0 : START_WAIT_MS;
-    if (!IsAlive(g_hReportThread) || WaitForSingleObject(g_hReportRunning, dwStartWait) != WAIT_OBJECT_0)
+    if (!IsAlive(g_threads.hReport) || WaitForSingleObject(g_threads.hReportRunning, dwStartWait) != WAIT_OBJECT_0)
         return !BecomeReporter();
-    SetEvent(g_hHandedOver);
-    const HANDLE ahTakenOrGone[] = { g_hTaken, g_hReportThread };
+    SetEvent(g_threads.hHandedOver);
+    const HANDLE ahTakenOrGone[] = { g_threads.hTaken, g_threads.hReport };
     WaitForMultipleObjects(2, ahTakenOrGone, FALSE, TAKE_WAIT_MS);
     return !BecomeReporter();
 }
 
 } // namespace
 
-bool StartCrashPath(void (*pReport)(), void (*pKeepWatch)())
+bool StartCrashPath(const CrashJobs& jobs)
 {
-    g_pReport = pReport;
-    g_pKeepWatch = pKeepWatch;
-    for (HANDLE& hReached : g_ahReached) {
-        hReached = ManualEvent();
-        if (hReached == nullptr)
+    g_threads.jobs = jobs;
+    for (HANDLE& hReached : g_threads.ahReached)
+        if (!MakeEvent(hReached))
             return false;
-    }
-    g_hHandedOver = ManualEvent();
-    g_hReportRunning = ManualEvent();
-    g_hTaken = ManualEvent();
-    g_hDumpDone = ManualEvent();
-    g_hSymbolsDone = ManualEvent();
-    if (g_hHandedOver == nullptr || g_hReportRunning == nullptr || g_hTaken == nullptr || g_hDumpDone == nullptr ||
-        g_hSymbolsDone == nullptr)
+    if (!MakeEvent(g_threads.hHandedOver) || !MakeEvent(g_threads.hReportRunning) || !MakeEvent(g_threads.hTaken) ||
+        !MakeEvent(g_threads.hDumpDone) || !MakeEvent(g_threads.hAfterDumpDone))
         return false;
-    g_hWatchdog = StartThread(RunWatchdog, WATCHDOG_STACK_BYTES);
-    g_hDumpThread = StartThread(RunDumpThread, DUMP_STACK_BYTES);
-    g_hReportThread = StartThread(RunReportThread, REPORT_STACK_BYTES);
+    g_threads.hWatchdog = StartThread(RunWatchdog, WATCHDOG_STACK_BYTES);
+    g_threads.hDump = StartThread(RunDumpThread, DUMP_STACK_BYTES);
+    g_threads.hReport = StartThread(RunReportThread, REPORT_STACK_BYTES);
     return true;
 }
 
@@ -231,70 +222,66 @@ void TakeCrash(EXCEPTION_POINTERS* pExceptionInfo)
     // One report per process: a later crash waits until the first one's report ends the process.
     if (!ClaimCrash(pExceptionInfo))
         WaitForProcessEnd();
-    Resume(g_hWatchdog);
-    Resume(g_hDumpThread);
-    Resume(g_hReportThread);
+    Resume(g_threads.hWatchdog);
+    Resume(g_threads.hDump);
+    Resume(g_threads.hReport);
     if (HandOver())
         WaitForProcessEnd();
+    g_threads.jobs.pReport(true);
+    EndProcess(true);
 }
 
 const CrashRecord& TheCrash()
 {
-    return g_crash;
+    return g_state.crash;
 }
 
 DWORD ReportingThread()
 {
-    return g_dwReporter;
+    return g_state.dwReporter;
 }
 
 void EnterPhase(CrashPhase phase)
 {
-    g_dwPhaseTick = GetTickCount();
-    InterlockedExchange(&g_phase, static_cast<LONG>(phase));
+    g_state.dwPhaseTick = GetTickCount();
+    InterlockedExchange(&g_state.phase, static_cast<LONG>(phase));
     for (size_t i = 0; i <= static_cast<size_t>(phase); ++i)
-        SetEvent(g_ahReached[i]);
+        SetEvent(g_threads.ahReached[i]);
 }
 
-void SetCrashToDump(const char* szText, const CrashSnapshot& snap)
+void LetDumpBegin()
 {
-    g_szDumpText = szText;
-    g_pSnapshot = &snap;
-    Resume(g_hDumpThread);
+    Resume(g_threads.hDump);
 }
 
 bool FinishDump()
 {
-    if (g_bDumpRunning == 0 || !IsAlive(g_hDumpThread)) {
-        WriteDumpWithNote();
+    if (g_state.bDumpRunning == 0 || !IsAlive(g_threads.hDump)) {
+        g_threads.jobs.pDump();
         return true;
     }
-    const HANDLE ahDoneOrGone[] = { g_hDumpDone, g_hDumpThread };
+    const HANDLE ahDoneOrGone[] = { g_threads.hDumpDone, g_threads.hDump };
     const DWORD dwWaited = WaitForMultipleObjects(2, ahDoneOrGone, FALSE, DUMP_WAIT_MS);
-    if (dwWaited == WAIT_OBJECT_0 + 1 && WaitForSingleObject(g_hDumpDone, 0) != WAIT_OBJECT_0) {
-        WriteDumpWithNote();
+    if (dwWaited == WAIT_OBJECT_0 + 1 && WaitForSingleObject(g_threads.hDumpDone, 0) != WAIT_OBJECT_0) {
+        g_threads.jobs.pDump();
         return true;
     }
     return dwWaited == WAIT_OBJECT_0 || dwWaited == WAIT_OBJECT_0 + 1;
 }
 
-bool FinishDebugSymbols()
+bool FinishAfterDump()
 {
-    if (g_bDumpRunning == 0 || !IsAlive(g_hDumpThread))
+    if (g_state.bDumpRunning == 0 || !IsAlive(g_threads.hDump))
         return true;
-    const HANDLE ahDoneOrGone[] = { g_hSymbolsDone, g_hDumpThread };
-    return WaitForMultipleObjects(2, ahDoneOrGone, FALSE, SYMBOLS_WAIT_MS) != WAIT_TIMEOUT;
+    const HANDLE ahDoneOrGone[] = { g_threads.hAfterDumpDone, g_threads.hDump };
+    return WaitForMultipleObjects(2, ahDoneOrGone, FALSE, AFTER_DUMP_WAIT_MS) != WAIT_TIMEOUT;
 }
 
-// ExitProcess lets other modules flush their logs; it waits for the loader lock, which the dump
-// writer and the symbol look-up hold while they work, so an unfinished one ends the process at
-// once. So does a crash inside ExitProcess itself, whose second call would run the DLLs' detach
-// again.
-void EndProcess(bool bDumpDone, bool bSymbolsDone)
+// ExitProcess waits for the loader lock, which a job still running may hold; a second call, for a
+// crash inside ExitProcess itself, would run the DLLs' detach again.
+void EndProcess(bool bAtOnce)
 {
-    if (!bDumpDone)
-        DiscardMinidump();
-    if (!bDumpDone || !bSymbolsDone || RtlDllShutdownInProgress())
-        TerminateProcess(GetCurrentProcess(), g_crash.dwCode);
-    ExitProcess(g_crash.dwCode);
+    if (bAtOnce || RtlDllShutdownInProgress())
+        TerminateProcess(GetCurrentProcess(), g_state.crash.dwCode);
+    ExitProcess(g_state.crash.dwCode);
 }

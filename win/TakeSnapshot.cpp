@@ -2,245 +2,53 @@
 
 #include <cstring>
 
-#include "core/CallBytes.h"
-#include "core/Modules.h"
+#include "core/ExceptionDetail.h"
 #include "core/SiteText.h"
-#include "core/VersionResource.h"
 #include "core/WideDivision.h"
+#include "win/AddressSpace.h"
 #include "win/CheckedRead.h"
+#include "win/ExportNames.h"
+#include "win/HostCodeFile.h"
 #include "win/NtLayout.h"
+#include "win/StackScan.h"
+#include "win/TakeModules.h"
+#include "win/TakeScriptSnapshot.h"
+#include "win/ThrowType.h"
 
 namespace {
 
-constexpr size_t MAX_LIST_STEPS = 4 * MAX_MODULES;     // bounds the module walk, also a list that loops
-constexpr size_t MAX_RESOURCE_ENTRIES = 64;            // entries looked at in one resource directory
-constexpr size_t VERSION_BYTES = 128;                  // the fixed file information lies in these
-constexpr uint32_t SCAN_MAX_BYTES = 1024 * 1024;       // the stack scan's bound
-constexpr uint32_t SCAN_OUTSIDE_BYTES = 64 * 1024;     // ... when ESP lies outside the thread's stack
-constexpr uint32_t RT_VERSION_ID = 16;
-constexpr uint32_t RESOURCE_SUBDIRECTORY = 0x80000000;
+constexpr DWORD FXSAVE_MXCSR = 24;   // offset of MXCSR in the FXSAVE image of ExtendedRegisters
 
-// A loader's name holds at most 32767 UTF-16 units (its length is a 16-bit count of bytes), each
-// at most three bytes of UTF-8.
-constexpr size_t MAX_NAME_UNITS = 32767;
+// ---- What the report needs ----
 
-wchar_t g_wszName[MAX_NAME_UNITS];
-char g_szUtf8Name[3 * MAX_NAME_UNITS];
-char g_szExePath[MODULE_NAME_SIZE];
-uint32_t g_adwWalked[MAX_LIST_STEPS];   // the entries of the module walk so far
-uint32_t g_adwScanChunk[1024];
-
-// The code bytes right before a possible return address, up to LONGEST_CALL of them, taken only
-// from executable memory that also holds the address itself; returns how many were copied.
-size_t CopyCodeBefore(uint32_t dwReturn, uint8_t* pbCode)
+// Taken once and first from the context: the report reads them, and the section's parts after it.
+void TakeRegisters(RegisterFacts& regs, const CONTEXT& context)
 {
-    MEMORY_BASIC_INFORMATION mbi;
-    if (dwReturn == 0 || VirtualQuery(AddressPointer(dwReturn - 1), &mbi, sizeof mbi) == 0 || !IsReadable(mbi) ||
-        !IsExecutable(mbi))
-        return 0;
-    const uint32_t dwRegion = PointerAddress(mbi.BaseAddress);
-    if (dwReturn - dwRegion >= mbi.RegionSize)
-        return 0;
-    const size_t nBytes = dwReturn - dwRegion < LONGEST_CALL ? dwReturn - dwRegion : LONGEST_CALL;
-    return ReadMemory(dwReturn - static_cast<uint32_t>(nBytes), pbCode, nBytes) == nBytes ? nBytes : 0;
+    regs.general = { context.Eip, context.Eax, context.Ebx, context.Ecx, context.Edx,
+                     context.Esi, context.Edi, context.Ebp, context.Esp };
+    regs.dwEflags = context.EFlags;
+    uint16_t* pw = regs.awSegments;
+    pw[0] = static_cast<uint16_t>(context.SegCs);
+    pw[1] = static_cast<uint16_t>(context.SegDs);
+    pw[2] = static_cast<uint16_t>(context.SegEs);
+    pw[3] = static_cast<uint16_t>(context.SegFs);
+    pw[4] = static_cast<uint16_t>(context.SegGs);
+    pw[5] = static_cast<uint16_t>(context.SegSs);
+
+    regs.bHaveX87 = (context.ContextFlags & CONTEXT_FLOATING_POINT) == CONTEXT_FLOATING_POINT;
+    regs.x87.wControl = static_cast<uint16_t>(context.FloatSave.ControlWord);
+    regs.x87.wStatus = static_cast<uint16_t>(context.FloatSave.StatusWord);
+    regs.x87.wTag = static_cast<uint16_t>(context.FloatSave.TagWord);
+    static_assert(sizeof regs.x87.abStack == sizeof context.FloatSave.RegisterArea);
+    memcpy(regs.x87.abStack, context.FloatSave.RegisterArea, sizeof regs.x87.abStack);
+    // The extended registers end the context: one handed in by a caller that claims them but is
+    // shorter, or lies on a page that is gone, must not fault before the report is in the file.
+    const uint32_t dwMxcsr = PointerAddress(context.ExtendedRegisters + FXSAVE_MXCSR);
+    regs.bHaveMxcsr = (context.ContextFlags & CONTEXT_EXTENDED_REGISTERS) == CONTEXT_EXTENDED_REGISTERS &&
+                      ReadStruct(dwMxcsr, regs.dwMxcsr);
 }
 
-bool IsLikelyReturnAddress(const CrashSnapshot& snap, uint32_t dwValue)
-{
-    if (FindModule(snap.aModules, snap.nModules, dwValue) == nullptr)
-        return false;
-    uint8_t abCode[LONGEST_CALL];
-    const size_t nBytes = CopyCodeBefore(dwValue, abCode);
-    return EndsWithCall(abCode, nBytes);
-}
-
-// The module's full path in UTF-8, so that names outside the user's code page survive; a path
-// longer than the entry's buffer is cut with a mark (FitPath).
-void TakeModuleName(const LoaderEntry& entry, char* pszName)
-{
-    const size_t nChars = CopyReadable(entry.dwFullName, g_wszName, entry.wFullNameBytes & ~1u) / sizeof(wchar_t);
-    const int nLength = nChars == 0 ? 0 : WideCharToMultiByte(CP_UTF8, 0, g_wszName, static_cast<int>(nChars), g_szUtf8Name,
-                                                              sizeof g_szUtf8Name, nullptr, nullptr);
-    if (nLength <= 0)
-        strcpy(pszName, "(name unreadable)");
-    else
-        FitPath(pszName, MODULE_NAME_SIZE, g_szUtf8Name, static_cast<size_t>(nLength));
-}
-
-bool WalkedBefore(uint32_t dwEntry, size_t nSteps)
-{
-    for (size_t i = 0; i < nSteps; ++i)
-        if (g_adwWalked[i] == dwEntry)
-            return true;
-    return false;
-}
-
-// Walks the loader's list in load order, each entry once; the host executable's path is kept for
-// the game folder.
-void TakeModules(CrashSnapshot& snap, uint32_t dwPeb, uint32_t dwImageBase)
-{
-    uint32_t dwLoaderData;
-    uint32_t dwEntry;
-    if (!ReadStruct(dwPeb + PEB_LOADER_DATA, dwLoaderData) || !ReadStruct(dwLoaderData + LOADER_DATA_LOAD_ORDER, dwEntry))
-        return;
-    snap.bHaveModules = true;
-    const uint32_t dwHead = dwLoaderData + LOADER_DATA_LOAD_ORDER;
-    for (size_t nSteps = 0; dwEntry != dwHead; ++nSteps) {
-        LoaderEntry entry;
-        if (nSteps == MAX_LIST_STEPS || !ReadStruct(dwEntry, entry)) {
-            snap.bModulesCut = true;
-            break;
-        }
-        if (WalkedBefore(dwEntry, nSteps)) {
-            snap.bModulesLoop = true;
-            break;
-        }
-        g_adwWalked[nSteps] = dwEntry;
-        if (snap.nModules == MAX_MODULES) {
-            ++snap.nModulesSkipped;
-        } else {
-            ModuleEntry& module = snap.aModules[snap.nModules++];
-            module.dwBase = entry.dwBase;
-            module.dwSize = entry.dwSize;
-            TakeModuleName(entry, module.szName);
-            if (entry.dwBase == dwImageBase) {
-                snap.host.bHaveExe = true;
-                strcpy(g_szExePath, module.szName);
-                strcpy(snap.host.szExeName, FileNameOf(module.szName));
-            }
-        }
-        dwEntry = entry.dwNext;
-    }
-
-    // The game folder is the executable's: names below it are shown relative to it.
-    if (snap.host.bHaveExe) {
-        g_szExePath[FileNameOf(g_szExePath) - g_szExePath] = '\0';
-        for (size_t i = 0; i < snap.nModules; ++i) {
-            char* pszName = snap.aModules[i].szName;
-            const char* pszBelow = PathBelowFolder(pszName, g_szExePath);
-            memmove(pszName, pszBelow, strlen(pszBelow) + 1);
-        }
-    }
-    SortModules(snap.aModules, snap.nModules);
-}
-
-// The offset field of the first entry of a resource directory, or of its entry with the given ID.
-bool ResourceEntry(uint32_t dwDirectory, bool bById, uint32_t dwId, uint32_t& dwOffset)
-{
-    IMAGE_RESOURCE_DIRECTORY directory;
-    if (!ReadStruct(dwDirectory, directory))
-        return false;
-    size_t nEntries = static_cast<size_t>(directory.NumberOfNamedEntries) + directory.NumberOfIdEntries;
-    if (nEntries > MAX_RESOURCE_ENTRIES)
-        nEntries = MAX_RESOURCE_ENTRIES;
-    for (size_t i = 0; i < nEntries; ++i) {
-        ResourceDirectoryEntry entry;
-        if (!ReadStruct(dwDirectory + sizeof directory + static_cast<uint32_t>(i * sizeof entry), entry))
-            return false;
-        if (!bById || entry.dwName == dwId) {
-            dwOffset = entry.dwOffset;
-            return true;
-        }
-    }
-    return false;
-}
-
-// The version resource: type RT_VERSION, then its first name and its first language.
-bool TakeFileVersion(uint32_t dwImageBase, const IMAGE_DATA_DIRECTORY& resources, uint16_t* pawVersion)
-{
-    if (resources.VirtualAddress == 0)
-        return false;
-    const uint32_t dwRoot = dwImageBase + resources.VirtualAddress;
-    uint32_t dwType, dwName, dwLanguage;
-    if (!ResourceEntry(dwRoot, true, RT_VERSION_ID, dwType) || (dwType & RESOURCE_SUBDIRECTORY) == 0 ||
-        !ResourceEntry(dwRoot + (dwType & ~RESOURCE_SUBDIRECTORY), false, 0, dwName) ||
-        (dwName & RESOURCE_SUBDIRECTORY) == 0 ||
-        !ResourceEntry(dwRoot + (dwName & ~RESOURCE_SUBDIRECTORY), false, 0, dwLanguage) ||
-        (dwLanguage & RESOURCE_SUBDIRECTORY) != 0)
-        return false;
-    IMAGE_RESOURCE_DATA_ENTRY data;
-    if (!ReadStruct(dwRoot + dwLanguage, data))
-        return false;
-    uint8_t abVersion[VERSION_BYTES];
-    const size_t nWanted = data.Size < sizeof abVersion ? data.Size : sizeof abVersion;
-    const size_t nRead = CopyReadable(dwImageBase + data.OffsetToData, abVersion, nWanted);
-    return FixedFileVersion(abVersion, nRead, pawVersion);
-}
-
-void TakeHostHeader(HostBuild& host, uint32_t dwImageBase)
-{
-    IMAGE_NT_HEADERS32 nt;
-    if (!ReadImageHeaders(dwImageBase, nt))
-        return;
-    host.bHaveHeader = true;
-    host.dwImageSize = nt.OptionalHeader.SizeOfImage;
-    host.dwTimeStamp = nt.FileHeader.TimeDateStamp;
-    host.wCharacteristics = nt.FileHeader.Characteristics;
-    host.bHaveVersion = TakeFileVersion(dwImageBase, nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE],
-                                        host.awVersion);
-}
-
-// Scans from ESP towards the stack's base for likely return addresses, a chunk at a time. The base
-// is the thread block's only as far as committed memory runs up from ESP: a block overwritten with
-// a base far above would have the scan run through whatever lies beyond the stack.
-void ScanStack(CrashSnapshot& snap)
-{
-    const bool bOnStack = snap.bHaveStackLimits && snap.registers.general.dwEsp >= snap.dwStackLimit && snap.registers.general.dwEsp < snap.dwStackBase;
-    const uint32_t dwStart = snap.registers.general.dwEsp & ~3u;
-    const uint32_t dwBound = bOnStack ? SCAN_MAX_BYTES : SCAN_OUTSIDE_BYTES;
-    const uint32_t dwRoom = 0xFFFFFFFCu - dwStart;
-    uint32_t dwEnd = dwStart + (dwRoom < dwBound ? dwRoom : dwBound);
-    const uint32_t dwBase = bOnStack ? CommittedEnd(dwStart, snap.dwStackBase) : 0;
-    const bool bToBase = bOnStack && dwBase - dwStart <= dwBound;
-    if (bToBase)
-        dwEnd = dwBase;
-
-    uint32_t dwAt = dwStart;
-    while (dwAt < dwEnd) {
-        const size_t nWanted = dwEnd - dwAt < sizeof g_adwScanChunk ? dwEnd - dwAt : sizeof g_adwScanChunk;
-        const size_t nRead = CopyReadable(dwAt, g_adwScanChunk, nWanted) & ~size_t{ 3 };
-        for (size_t i = 0; i < nRead / 4; ++i) {
-            if (!IsLikelyReturnAddress(snap, g_adwScanChunk[i]))
-                continue;
-            const uint32_t dwSlot = dwAt + static_cast<uint32_t>(i * 4);
-            snap.aFrames[snap.nFrames++] = { dwSlot, g_adwScanChunk[i] };
-            if (snap.nFrames == MAX_STACK_FRAMES) {
-                snap.scanEnd = ScanEnd::FRAME_LIMIT;
-                snap.dwScanStop = dwSlot + 4;
-                return;
-            }
-        }
-        dwAt += static_cast<uint32_t>(nRead);
-        if (nRead < nWanted) {
-            snap.scanEnd = dwAt == dwStart ? ScanEnd::NOT_RUN : ScanEnd::UNREADABLE;
-            snap.dwScanStop = dwAt;
-            return;
-        }
-    }
-    snap.scanEnd = bToBase ? ScanEnd::STACK_BASE : ScanEnd::SIZE_LIMIT;
-    snap.dwScanStop = dwAt;
-}
-
-// The site and the build words read again at the crash: another module may have written either.
-void TakeSiteAndBuild(HostBuild& host, const SiteWatch& watch)
-{
-    host.site.watch = watch;
-    host.site.bRead = watch.bInImage && CopyReadable(SCRIPT_COMMAND_SITE, host.site.abBytes, SITE_BYTE_COUNT) == SITE_BYTE_COUNT;
-    host.words = ReadBuildWords();
-    host.build = BuildOf(host.words);
-}
-
-} // namespace
-
-BuildWords ReadBuildWords()
-{
-    BuildWords words;
-    words.bHaveV101 = ReadStruct(BUILD_WORD_V101_EU, words.dwV101);
-    words.bHaveV10 = ReadStruct(BUILD_WORD_V10, words.dwV10);
-    words.bHaveSteam = ReadStruct(BUILD_WORD_STEAM, words.dwSteam);
-    return words;
-}
-
+// The local time of the crash with its offset from UTC, and the process's uptime.
 void TakeCrashTime(CrashSnapshot& snap)
 {
     SYSTEMTIME local;
@@ -269,10 +77,12 @@ void TakeCrashTime(CrashSnapshot& snap)
     }
 }
 
-void TakeCrashSnapshot(CrashSnapshot& snap, const SiteWatch& watch, uint32_t dwThreadBlock)
-{
-    TakeSiteAndBuild(snap.host, watch);
+// ---- The rest ----
 
+// The faulting thread's stack limits, and from the process block the executable's base and the
+// modules with the executable's header.
+void TakeThreadAndModules(CrashSnapshot& snap, uint32_t dwThreadBlock)
+{
     NT_TIB tib;
     if (ReadStruct(dwThreadBlock, tib)) {
         snap.bHaveStackLimits = true;
@@ -288,8 +98,75 @@ void TakeCrashSnapshot(CrashSnapshot& snap, const SiteWatch& watch, uint32_t dwT
         if (snap.host.bHaveExe)
             TakeHostHeader(snap.host, dwImageBase);
     }
-    JudgeCrashSite(snap);
 
+    // The system's modules are told by this folder.
+    const UINT nFolder = GetWindowsDirectoryA(snap.szWindowsFolder, FOLDER_SIZE);
+    if (nFolder == 0 || nFolder >= FOLDER_SIZE)
+        snap.szWindowsFolder[0] = '\0';
+}
+
+// The record comes from the platform's dispatch: it is read as it is.
+void TakeException(ExceptionFacts& exception, const EXCEPTION_RECORD& record)
+{
+    exception.bHave = true;
+    exception.dwCode = record.ExceptionCode;
+    exception.nParams = record.NumberParameters < MAX_EXCEPTION_PARAMS ? record.NumberParameters : MAX_EXCEPTION_PARAMS;
+    for (size_t i = 0; i < exception.nParams; ++i)
+        exception.adwParams[i] = static_cast<uint32_t>(record.ExceptionInformation[i]);
+    if (exception.dwCode == CXX_EXCEPTION_CODE)
+        TakeThrowType(exception);
+}
+
+// The site and the build words read again at the crash: another module may have written either.
+void TakeSiteAndBuild(HostBuild& host, const SiteWatch& watch)
+{
+    host.site.watch = watch;
+    host.site.bRead = watch.bInImage && CopyReadable(SCRIPT_COMMAND_SITE, host.site.abBytes, SITE_BYTE_COUNT) == SITE_BYTE_COUNT;
+    host.words = ReadBuildWords();
+    host.build = BuildOf(host.words);
+}
+
+void TakeCodeAroundEip(CodeAroundEip& code, uint32_t dwEip)
+{
+    const uint32_t dwFirst = dwEip - static_cast<uint32_t>(CODE_BYTES_BEFORE);
+    for (size_t i = 0; i < CODE_BYTES; ++i)
+        code.abReadable[i] = CopyReadable(dwFirst + static_cast<uint32_t>(i), &code.abBytes[i], 1) == 1;
+}
+
+} // namespace
+
+BuildWords ReadBuildWords()
+{
+    BuildWords words;
+    words.bHaveV101 = ReadStruct(BUILD_WORD_V101_EU, words.dwV101);
+    words.bHaveV10 = ReadStruct(BUILD_WORD_V10, words.dwV10);
+    words.bHaveSteam = ReadStruct(BUILD_WORD_STEAM, words.dwSteam);
+    return words;
+}
+
+void TakeReportFacts(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionInfo, const HookRecords& hook)
+{
+    TakeCrashTime(snap);
+    TakeRegisters(snap.registers, *exceptionInfo.ContextRecord);
+    TakeCommandHistory(snap.script, *hook.pHistory, hook.pLastCommand->pLastThread);
+    snap.script.bHaveParamSlots = ReadStruct(SCRIPT_PARAMS, snap.script.adwParamSlots);
+}
+
+void TakeSectionFacts(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionInfo, uint32_t dwThreadBlock,
+                      const HookRecords& hook)
+{
+    TakeThreadAndModules(snap, dwThreadBlock);
+    TakeException(snap.exception, *exceptionInfo.ExceptionRecord);
+    TakeSiteAndBuild(snap.host, *hook.pSiteWatch);
+    JudgeCrashSite(snap);
+    // The script engine's addresses are v1.0 US's: on another build they hold something else.
+    if (snap.host.build == GameBuild::V10_US)
+        TakeScriptEngine(snap.script);
     ScanStack(snap);
+    TakePatchedCode(snap);
+    TakeCodeAroundEip(snap.code, snap.registers.general.dwEip);
     snap.nStackWords = CopyReadable(snap.registers.general.dwEsp, snap.adwStackWords, STACK_DUMP_BYTES) / 4;
+    TakeMemoryFacts(snap.memory);
+    // Last: it names the addresses of the registers, the frames and the patched code.
+    TakeExportNames(snap);
 }

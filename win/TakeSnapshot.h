@@ -1,17 +1,34 @@
-// Collects the snapshot of the extended section at crash time: every read of process memory is
-// checked first, nothing comes from the heap, and each part has a bound.
+// Takes the snapshot of a crash, in two phases: what the report needs, which goes to disk first,
+// then, once the report is in the file, everything else that the extended section shows. Every
+// read of process memory is checked first, nothing comes from the heap, and each part has a bound.
+// The parts of the second phase: the module list (TakeModules), the script engine
+// (TakeScriptSnapshot), the stack scan (StackScan), the host code against its file (HostCodeFile),
+// the address space (AddressSpace), the thrown C++ type (ThrowType) and the mods' exports
+// (ExportNames).
 #pragma once
 
 #include <windows.h>
 
+#include "core/CommandHistory.h"
 #include "core/Snapshot.h"
+#include "host/HostContract.h"
+
+// What the plugin keeps while the game runs, read at the crash: the hook's record of the last
+// command and its ring of commands, and what the plugin did at the script-command site.
+struct HookRecords {
+    const LastCommandRecord* pLastCommand;
+    const CommandHistory* pHistory;
+    const SiteWatch* pSiteWatch;
+};
 
 // The words of the executable that tell the game's builds apart, each read checked.
 BuildWords ReadBuildWords();
 
-// The time of the crash and the process's uptime; cheap, and safe before the box is shown.
-void TakeCrashTime(CrashSnapshot& snap);
+// First: the registers from the crash's context, the time and the uptime, the hook's history and
+// the host's parameter slots. Cheap, and safe before the box is shown.
+void TakeReportFacts(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionInfo, const HookRecords& hook);
 
-// Everything else of the snapshot but the detail, after TakeRegisters, for the faulting thread's
-// information block at dwThreadBlock; watch is what the plugin did at the script-command site, which is read again.
-void TakeCrashSnapshot(CrashSnapshot& snap, const SiteWatch& watch, uint32_t dwThreadBlock);
+// Then the rest, for the faulting thread's information block at dwThreadBlock: the modules first,
+// which every part names addresses by, then the section's parts in their order.
+void TakeSectionFacts(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionInfo, uint32_t dwThreadBlock,
+                      const HookRecords& hook);

@@ -1,0 +1,106 @@
+#include "win/Report.h"
+
+#include <cstring>
+
+#include "core/BoxText.h"
+#include "core/ExtendedSection.h"
+#include "core/ReportText.h"
+#include "win/CrashBox.h"
+#include "win/CrashPath.h"
+#include "win/DebugSymbols.h"
+#include "win/FilterKeeper.h"
+#include "win/HostCodeFile.h"
+#include "win/LoaderLock.h"
+#include "win/Minidump.h"
+#include "win/ReportFile.h"
+
+namespace {
+
+HookRecords g_hook;
+
+// The report's buffers, here and in the modules it calls, are static rather than on a stack: there
+// is one report per process, and where the report thread cannot take the crash the report is made
+// on the faulting thread, whose stack may be nearly used up.
+char g_szCodeLine[CODE_LINE_SIZE];
+char g_szErrorDesc[ERROR_DESC_SIZE];
+char g_szErrorString[ERROR_STRING_SIZE];
+char g_szOpcodeParamDump[OPCODE_DUMP_SIZE];
+char g_szBoxText[BOX_TEXT_SIZE];
+constinit CrashSnapshot g_snapshot {};   // its registers have defaults: constinit keeps it free of start-up code
+char g_szExtendedSection[EXTENDED_SECTION_SIZE];
+char g_szFileText[ERROR_STRING_SIZE + 4 + EXTENDED_SECTION_SIZE];   // report, separator, section: the dump's comment
+
+// errordump.txt: the report goes to the file before the rest of the facts are taken, so that a
+// fault in their reads, which ends the process through the guard, still leaves the report whole.
+SaveOutcome WriteReportFile()
+{
+    const CrashRecord& crash = TheCrash();
+    TakeReportFacts(g_snapshot, *crash.pExceptionInfo, g_hook);
+    const ScriptSnapshot& script = g_snapshot.script;
+    ComposeWholeReport({ g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump }, crash.dwCode,
+                       g_snapshot.registers.general, *g_hook.pLastCommand,
+                       script.bHaveParamSlots ? script.adwParamSlots : nullptr);
+    const SaveOutcome saved = OpenReportFile();
+    AppendToReportFile(g_szErrorString);
+
+    TakeSectionFacts(g_snapshot, *crash.pExceptionInfo, crash.dwThreadBlock, g_hook);
+    ComposeExtendedSection(g_szExtendedSection, sizeof g_szExtendedSection, g_snapshot);
+    AppendToReportFile(SectionSeparator(g_szErrorString));
+    AppendToReportFile(g_szExtendedSection);
+    CloseReportFile();
+    return saved;
+}
+
+// Where the report thread cannot run, the watchdog may not either, and nothing would end the process
+// if the box hung: the box comes only when the loader lock, which its first window may need, is free
+// or this thread's.
+bool BoxCanShow(bool bFaulting)
+{
+    if (!bFaulting)
+        return true;
+    CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
+    if (pLoaderLock == nullptr)
+        return false;
+    LeaveCriticalSection(pLoaderLock);
+    return true;
+}
+
+} // namespace
+
+void PrepareReport(const HookRecords& hook)
+{
+    g_hook = hook;
+    PrepareReportFile();
+    PrepareHostCodeFile();
+}
+
+void ReportCrash(bool bFaulting)
+{
+    const SaveOutcome saved = WriteReportFile();
+    if (!BoxCanShow(bFaulting))
+        EndProcess(true);
+
+    ComposeBoxText(g_szBoxText, g_szErrorString, saved);
+    JoinReportFileText(g_szFileText, sizeof g_szFileText, g_szErrorString, g_szExtendedSection);
+    LetDumpBegin();
+    ShowCrashBox(g_szBoxText);
+    const bool bDumpDone = FinishDump();
+    const bool bSymbolsDone = bDumpDone && FinishAfterDump();
+    CallReplacedFilter(TheCrash().pExceptionInfo);
+    // ExitProcess waits for the loader lock, which the dump writer and the symbol look-up hold while
+    // they work: an unfinished one ends the process at once.
+    if (!bDumpDone)
+        DiscardMinidump();
+    EndProcess(!bDumpDone || !bSymbolsDone);
+}
+
+void WriteCrashDump()
+{
+    const CrashRecord& crash = TheCrash();
+    AppendDumpNote(WriteMinidump(crash.pExceptionInfo, crash.dwThreadId, g_szFileText), strlen(g_szFileText));
+}
+
+void AppendCrashSymbols()
+{
+    AppendDebugSymbols(g_snapshot, g_szFileText);
+}
