@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/CallBytes.h"
+#include "core/CodeForms.h"
 #include "core/Modules.h"
 #include "core/SiteText.h"
 #include "core/VersionResource.h"
