@@ -1,9 +1,9 @@
 #include "core/PatchedCode.h"
 
 #include "core/FunctionNames.h"
+#include "core/HookOwners.h"
 #include "core/ModuleKinds.h"
 #include "core/Modules.h"
-#include "core/SiteText.h"
 #include "core/TextFormat.h"
 
 namespace {
@@ -51,31 +51,6 @@ void ComposeDifference(TextSink& sink, const CrashSnapshot& snap, const PatchChe
 }
 
 } // namespace
-
-bool InScriptSite(uint32_t dwFirst, uint32_t dwLast)
-{
-    return dwFirst >= SCRIPT_COMMAND_SITE && dwLast < SCRIPT_COMMAND_SITE + SITE_BYTE_COUNT;
-}
-
-bool IsOwnSitePatch(const CrashSnapshot& snap, uint32_t dwFirst, uint32_t dwLast)
-{
-    return snap.host.site.state == SiteState::OWN && InScriptSite(dwFirst, dwLast);
-}
-
-const ModuleEntry* HookingModule(const CrashSnapshot& snap, const PatchCheck& check)
-{
-    const uint32_t dwFirst = check.dwStart + static_cast<uint32_t>(check.nFirst);
-    const uint32_t dwLast = check.dwStart + static_cast<uint32_t>(check.nLast);
-    if (check.state != PatchState::DIFFERS || IsOwnSitePatch(snap, dwFirst, dwLast))
-        return nullptr;
-    // The chained module's call or jump leads into scmcrash now; the module is the one it named.
-    if (InScriptSite(dwFirst, dwLast) && snap.host.site.state == SiteState::CHAINED)
-        return SiteModule(snap);
-    if (check.jump.kind == JumpKind::NONE || !check.jump.bHaveTarget)
-        return nullptr;
-    const ModuleEntry* pModule = FindModule(snap.aModules, snap.nModules, check.jump.dwTarget);
-    return pModule != nullptr && IsCandidate(KindOf(*pModule, snap)) ? pModule : nullptr;
-}
 
 void ComposePatchedCode(TextSink& sink, const CrashSnapshot& snap)
 {

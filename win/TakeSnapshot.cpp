@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/CodeForms.h"
+#include "core/HookOwners.h"
 #include "core/Modules.h"
-#include "core/SiteText.h"
 #include "core/VersionResource.h"
 #include "core/WideDivision.h"
 #include "win/CheckedRead.h"
