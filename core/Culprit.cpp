@@ -3,11 +3,10 @@
 #include <cstring>
 
 #include "core/FunctionNames.h"
+#include "core/HookOwners.h"
 #include "core/ModuleKinds.h"
 #include "core/Modules.h"
-#include "core/PatchedCode.h"
 #include "core/ScriptLocation.h"
-#include "core/SiteText.h"
 #include "core/TextFormat.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/PatchedCode.h"
+#include "core/CodeForms.h"
 
 namespace {
 

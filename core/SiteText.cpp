@@ -1,6 +1,6 @@
 #include "core/SiteText.h"
 
-#include "core/Modules.h"
+#include "core/HookOwners.h"
 #include "core/TextFormat.h"
 
 namespace {
@@ -108,42 +108,6 @@ void ComposeLeftAlone(TextSink& sink, const SiteRecord& site)
 }
 
 } // namespace
-
-TargetOwner OwnerOf(const CrashSnapshot& snap, uint32_t dwAddress)
-{
-    const ModuleEntry* pModule = FindModule(snap.aModules, snap.nModules, dwAddress);
-    if (pModule == nullptr)
-        return TargetOwner::NO_MODULE;
-    if (snap.host.bHaveExe && pModule->dwBase == snap.dwImageBase)
-        return TargetOwner::HOST;
-    const uint32_t dwHook = snap.host.site.watch.own.dwHook;
-    return dwHook - pModule->dwBase < pModule->dwSize ? TargetOwner::SCMCRASH : TargetOwner::OTHER;
-}
-
-void JudgeCrashSite(CrashSnapshot& snap)
-{
-    SiteRecord& site = snap.host.site;
-    if (!site.bRead) {
-        site.state = SiteState::NOT_READ;
-        return;
-    }
-    site.code = ReadSiteCode(site.abBytes);
-    site.state = JudgeSite(site.code, site.code.bHaveTarget ? OwnerOf(snap, site.code.dwTarget) : TargetOwner::NO_MODULE,
-                           site.watch.own);
-}
-
-const ModuleEntry* SiteModule(const CrashSnapshot& snap)
-{
-    const SiteRecord& site = snap.host.site;
-    uint32_t dwCode = 0;
-    if (site.state == SiteState::CHAINED)
-        dwCode = site.watch.dwChained;
-    else if (site.state == SiteState::FOREIGN || (site.state == SiteState::UNKNOWN && site.code.bHaveTarget))
-        dwCode = site.code.dwTarget;
-    else
-        return nullptr;
-    return OwnerOf(snap, dwCode) == TargetOwner::OTHER ? FindModule(snap.aModules, snap.nModules, dwCode) : nullptr;
-}
 
 void ComposeSiteLines(TextSink& sink, const CrashSnapshot& snap)
 {

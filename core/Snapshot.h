@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/CodeForms.h"
 #include "core/Registers.h"
 #include "core/ScriptSnapshot.h"
 #include "core/SiteForm.h"
@@ -49,17 +50,6 @@ enum class PatchState : uint8_t {
     DIFFERS,        // the bytes from nFirst to nLast differ
     NO_FILE_BYTES,  // the window lies in no section's raw data of the file
     UNREADABLE,     // the memory or the file could not be read
-};
-
-enum class JumpKind : uint8_t { NONE, CALL_REL, JUMP_REL, CALL_POINTER, JUMP_POINTER, PUSH_RET };
-
-// A jump or call found in patched bytes, and where it leads.
-struct JumpFound {
-    JumpKind kind;
-    uint32_t dwAt;          // address of the instruction
-    uint32_t dwPointer;     // for the forms through a pointer: the pointer's address
-    bool     bHaveTarget;   // false when the pointer could not be read
-    uint32_t dwTarget;
 };
 
 struct PatchCheck {

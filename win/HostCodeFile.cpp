@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/Modules.h"
-#include "core/PatchedCode.h"
+#include "core/CodeForms.h"
 #include "win/CheckedRead.h"
 #include "win/NtLayout.h"
 

@@ -1,6 +1,6 @@
 #include "win/StackScan.h"
 
-#include "core/CallBytes.h"
+#include "core/CodeForms.h"
 #include "core/Modules.h"
 #include "win/CheckedRead.h"
 

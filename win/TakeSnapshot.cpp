@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/ExceptionDetail.h"
-#include "core/SiteText.h"
+#include "core/HookOwners.h"
 #include "core/WideDivision.h"
 #include "win/AddressSpace.h"
 #include "win/CheckedRead.h"

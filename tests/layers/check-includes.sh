@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the layer rule on the include lines of the plugin's sources below ROOT: includes point down
-# only, plugin/ -> win/ -> core/ -> host/, and core/ and host/ take no platform header.
+# only, plugin/ -> win/ -> core/ -> host/, and core/ and host/ take no platform header; and that
+# core/'s modules of facts include no text part.
 #   check-includes.sh ROOT
 # Prints each violation as FILE:LINE: INCLUDE (the rule it breaks) and exits 1 when there is one.
 set -uo pipefail
@@ -43,12 +44,52 @@ for layer in host core win plugin; do
   done < <(find "$root/$layer" -type f \( -name "*.h" -o -name "*.cpp" -o -name "*.rc" -o -name "*.in" \) -print0 | sort -z)
 done
 
+# core/'s modules that take or judge facts, each with its .h and .cpp; a new one joins the list. They
+# include no text part: the text format, the section's lines, a header that declares a Compose
+# function, or one that includes a text part.
+fact_modules="ActiveList CodeForms CommandHistory HookOwners ModuleKinds Modules Registers ScriptSnapshot SiteForm
+              Snapshot ThreadKind VersionResource"
+declare -A text=([TextFormat.h]=1 [SectionText.h]=1)
+headers=()
+[ -d "$root/core" ] && mapfile -t headers < <(find "$root/core" -maxdepth 1 -name "*.h" | sort)
+for header in "${headers[@]}"; do
+  grep -Eq '^[^/]*\<Compose[A-Za-z]*\(' "$header" && text[${header##*/}]=1
+done
+# Each round marks the headers that include a marked one; no more rounds than headers.
+for _ in "${headers[@]}"; do
+  added=0
+  for header in "${headers[@]}"; do
+    [ -z "${text[${header##*/}]:-}" ] || continue
+    while IFS= read -r target; do
+      if [ -n "${text[$target]:-}" ]; then
+        text[${header##*/}]=1
+        added=1
+      fi
+    done < <(sed -nE 's|^[[:space:]]*#[[:space:]]*include[[:space:]]*"core/([^"]+)".*|\1|p' "$header")
+  done
+  [ "$added" = 1 ] || break
+done
+for module in $fact_modules; do
+  for file in "$root/core/$module.h" "$root/core/$module.cpp"; do
+    [ -f "$file" ] || continue
+    lineno=0
+    while IFS= read -r line; do
+      lineno=$((lineno + 1))
+      [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"core/([^\"]+)\" ]] || continue
+      if [ -n "${text[${BASH_REMATCH[1]}]:-}" ]; then
+        echo "${file#"$root"/}:$lineno: \"core/${BASH_REMATCH[1]}\" (a module of facts includes no text part)"
+        violations=$((violations + 1))
+      fi
+    done <"$file"
+  done
+done
+
 if [ "$found" = 0 ]; then
   echo "no sources found below $root/{host,core,win,plugin}"
   exit 1
 fi
 if [ "$violations" -gt 0 ]; then
-  echo "$violations include(s) against the layer rule"
+  echo "$violations include(s) against the rules"
   exit 1
 fi
-echo "layer rule holds below $root"
+echo "the layer rule and the facts' rule hold below $root"

@@ -93,9 +93,7 @@ struct CulpritTextCase {
 // under the site's return address (the site + 7).
 void ChainedWithBar(CrashSnapshot& snap)
 {
-    snap.host.site.watch.dwChained = 0x11000040;
-    const uint8_t abChained[SITE_BYTE_COUNT] = { 0x8B, 0xCE, 0xE8, 0x49, 0x71, 0x39, 0x62 };
-    PutSite(snap, abChained);
+    PutChainedSite(snap);
     LastCommand(snap);
     Frames(snap, { 0x00469FB7 });
 }

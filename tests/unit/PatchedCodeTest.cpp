@@ -1,5 +1,5 @@
-// Host code against its file: the difference of two runs, the jump or call in patched bytes, the
-// module that a patch leads into, and the part's text.
+// The part on host code against its file: each check, each kind of difference, and why nothing was
+// compared.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,136 +9,17 @@
 
 namespace {
 
-struct DifferenceCase {
-    std::vector<uint8_t> vbMemory;
-    std::vector<uint8_t> vbFile;
-    bool   bDiffers;
-    size_t nFirst;
-    size_t nLast;
-};
-
-const DifferenceCase g_differenceCases[] = {
-    { {}, {}, false, 0, 0 },
-    { { 1, 2, 3 }, { 1, 2, 3 }, false, 0, 0 },
-    { { 9, 2, 3 }, { 1, 2, 3 }, true, 0, 0 },
-    { { 1, 2, 9 }, { 1, 2, 3 }, true, 2, 2 },
-    { { 1, 9, 3, 9, 5 }, { 1, 2, 3, 4, 5 }, true, 1, 3 },
-};
-
-TEST(FindDifference, FindsTheFirstAndLastDifferingByte)
-{
-    for (const DifferenceCase& c : g_differenceCases) {
-        size_t nFirst = 77, nLast = 77;
-        EXPECT_EQ(FindDifference(c.vbMemory.data(), c.vbFile.data(), c.vbMemory.size(), nFirst, nLast), c.bDiffers);
-        if (c.bDiffers) {
-            EXPECT_EQ(nFirst, c.nFirst);
-            EXPECT_EQ(nLast, c.nLast);
-        }
-    }
-}
-
-constexpr uint32_t START = 0x00500000;
-
-struct JumpCase {
-    const char*          szWhat;
-    std::vector<uint8_t> vbBytes;
-    size_t               nFirst;
-    size_t               nLast;
-    JumpFound            expected;
-};
-
-const JumpCase g_jumpCases[] = {
-    { "jmp rel32 at the first difference", { 0x90, 0xE9, 0xFB, 0xFF, 0xAF, 0x0F, 0x90 }, 1, 5,
-      { JumpKind::JUMP_REL, START + 1, 0, true, 0x10000001 } },
-    { "call rel32 backwards", { 0xE8, 0xFB, 0xFF, 0xFF, 0xFF }, 0, 4, { JumpKind::CALL_REL, START, 0, true, START } },
-    { "a call whose opcode byte stayed: only its target differs", { 0x90, 0xE8, 0x00, 0x10, 0x00, 0x00 }, 3, 3,
-      { JumpKind::CALL_REL, START + 1, 0, true, START + 6 + 0x1000 } },
-    { "call through a pointer", { 0xFF, 0x15, 0x00, 0x20, 0x00, 0x11 }, 0, 5,
-      { JumpKind::CALL_POINTER, START, 0x11002000, false, 0 } },
-    { "jump through a pointer", { 0x90, 0x90, 0xFF, 0x25, 0x44, 0x33, 0x22, 0x11 }, 2, 7,
-      { JumpKind::JUMP_POINTER, START + 2, 0x11223344, false, 0 } },
-    { "a call through another pointer: only the pointer's last byte differs", { 0xFF, 0x15, 0x00, 0x20, 0x00, 0x12 },
-      5, 5, { JumpKind::CALL_POINTER, START, 0x12002000, false, 0 } },
-    { "push imm32 then ret", { 0x68, 0x78, 0x56, 0x34, 0x12, 0xC3 }, 0, 5, { JumpKind::PUSH_RET, START, 0, true, 0x12345678 } },
-    { "push imm32 without ret", { 0x68, 0x78, 0x56, 0x34, 0x12, 0x90 }, 0, 5, {} },
-    { "a jump after the first difference", { 0xCC, 0xE9, 0x00, 0x00, 0x00, 0x00 }, 0, 1,
-      { JumpKind::JUMP_REL, START + 1, 0, true, START + 6 } },
-    { "a jump that ends before the first difference", { 0xE9, 0, 0, 0, 0, 0x90, 0x90 }, 5, 6, {} },
-    { "a jump that does not fit in the bytes", { 0x90, 0xE9, 0x00, 0x00 }, 1, 3, {} },
-    { "no jump at all", { 0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x08 }, 0, 5, {} },
-};
-
-TEST(FindJump, FindsTheFormsThatCoverTheDifference)
-{
-    for (const JumpCase& c : g_jumpCases) {
-        const JumpFound jump = FindJump(c.vbBytes.data(), c.vbBytes.size(), START, c.nFirst, c.nLast);
-        EXPECT_EQ(jump.kind, c.expected.kind) << c.szWhat;
-        if (c.expected.kind == JumpKind::NONE)
-            continue;
-        EXPECT_EQ(jump.dwAt, c.expected.dwAt) << c.szWhat;
-        EXPECT_EQ(jump.bHaveTarget, c.expected.bHaveTarget) << c.szWhat;
-        EXPECT_EQ(jump.dwPointer, c.expected.dwPointer) << c.szWhat;
-        EXPECT_EQ(jump.dwTarget, c.expected.dwTarget) << c.szWhat;
-    }
-}
-
-// A check of a frame in the host whose bytes differ from the file at offsets 4 to 8.
-PatchCheck DifferingCheck(uint32_t dwStart, JumpFound jump)
-{
-    PatchCheck check = {};
-    check.dwAddress = dwStart + 16;
-    check.state = PatchState::DIFFERS;
-    check.dwStart = dwStart;
-    check.nBytes = 32;
-    check.nFirst = 4;
-    check.nLast = 8;
-    for (size_t i = 0; i < 32; ++i) {
-        check.abMemory[i] = static_cast<uint8_t>(i);
-        check.abFile[i] = static_cast<uint8_t>(i >= 4 && i <= 8 ? 0x90 : i);
-    }
-    check.jump = jump;
-    return check;
-}
-
-TEST(HookingModule, OnlyAModsModuleAndNeverScmcrashsOwnSitePatch)
+// Another module's call at the site, aimed at scmcrash's chained entry: named as that module's hook
+// of the site, not as a jump into scmcrash.
+TEST(ComposePatchedCode, TheChainedModuleAtTheSite)
 {
     std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
-    const CrashSnapshot& snap = *pSnap;
-    const uint32_t dwStart = 0x00500000;
-    const auto Target = [](uint32_t dwTarget) { return JumpFound{ JumpKind::JUMP_REL, 0x00500004, 0, true, dwTarget }; };
-    EXPECT_EQ(HookingModule(snap, DifferingCheck(dwStart, Target(0x10000040))), &snap.aModules[1]);
-    EXPECT_EQ(HookingModule(snap, DifferingCheck(dwStart, Target(0x20000040))), &snap.aModules[3]);
-    EXPECT_EQ(HookingModule(snap, DifferingCheck(dwStart, Target(0x7B600040))), nullptr);   // system
-    EXPECT_EQ(HookingModule(snap, DifferingCheck(dwStart, Target(0x00401000))), nullptr);   // the host itself
-    EXPECT_EQ(HookingModule(snap, DifferingCheck(dwStart, Target(0x05000000))), nullptr);   // no module
-    EXPECT_EQ(HookingModule(snap, DifferingCheck(dwStart, JumpFound{})), nullptr);
-    EXPECT_EQ(HookingModule(snap, DifferingCheck(dwStart, JumpFound{ JumpKind::CALL_POINTER, 0x00500004, 0x00A00000,
-                                                                      false, 0 })), nullptr);
-    PatchCheck same = DifferingCheck(dwStart, Target(0x10000040));
-    same.state = PatchState::SAME;
-    EXPECT_EQ(HookingModule(snap, same), nullptr);
-    // The site's seven bytes, as scmcrash patched them: its own, even though they lead into a plugin.
-    const uint32_t dwSiteWindow = SCRIPT_COMMAND_SITE - 4;
-    EXPECT_EQ(HookingModule(snap, DifferingCheck(dwSiteWindow, Target(0x62800100))), nullptr);
-}
-
-// Another module's call at the site, aimed at scmcrash's chained entry: the module is the one that
-// hooked the code, though its call now leads into scmcrash.
-TEST(HookingModule, TheChainedModuleAtTheSite)
-{
-    std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
-    pSnap->host.site.watch.dwChained = 0x11000040;
-    const uint8_t abChained[SITE_BYTE_COUNT] = { 0x8B, 0xCE, 0xE8, 0x49, 0x71, 0x39, 0x62 };
-    PutSite(*pSnap, abChained);
-    const uint32_t dwSiteWindow = SCRIPT_COMMAND_SITE - 4;
-    const JumpFound toEntry = { JumpKind::CALL_REL, SCRIPT_COMMAND_SITE + 2, 0, true, 0x62801100 };
-    EXPECT_EQ(HookingModule(*pSnap, DifferingCheck(dwSiteWindow, toEntry)), &pSnap->aModules[2]);
-    EXPECT_FALSE(IsOwnSitePatch(*pSnap, SCRIPT_COMMAND_SITE, SCRIPT_COMMAND_SITE + 6));
-
+    PutChainedSite(*pSnap);
     PatchedCode& patched = pSnap->patched;
     patched.exeFile = ExeFile::COMPARED;
     patched.nChecks = 1;
-    patched.aChecks[0] = DifferingCheck(dwSiteWindow, toEntry);
+    const JumpFound toEntry = { JumpKind::CALL_REL, SCRIPT_COMMAND_SITE + 2, 0, true, 0x62801100 };
+    patched.aChecks[0] = DifferingCheck(SCRIPT_COMMAND_SITE - 4, toEntry);
     patched.aChecks[0].dwAddress = SCRIPT_COMMAND_SITE + 7;
     EXPECT_EQ(ComposePart(ComposePatchedCode, *pSnap),
               "\r\n"
@@ -146,19 +27,6 @@ TEST(HookingModule, TheChainedModuleAtTheSite)
               "  0x00469FB7  frame: patched, CRunningScript::Process+0xB7\r\n"
               "    0x00469FB0 to 0x00469FB4 differ from the file\r\n"
               "    the script site: plugins\\bar.dll's hook, which scmcrash chains with (see Host build)\r\n");
-}
-
-TEST(IsOwnSitePatch, TheSevenBytesOnceScmcrashPatchedThem)
-{
-    std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
-    EXPECT_TRUE(IsOwnSitePatch(*pSnap, SCRIPT_COMMAND_SITE, SCRIPT_COMMAND_SITE + 6));
-    EXPECT_TRUE(IsOwnSitePatch(*pSnap, SCRIPT_COMMAND_SITE + 2, SCRIPT_COMMAND_SITE + 4));
-    EXPECT_FALSE(IsOwnSitePatch(*pSnap, SCRIPT_COMMAND_SITE - 1, SCRIPT_COMMAND_SITE + 6));
-    EXPECT_FALSE(IsOwnSitePatch(*pSnap, SCRIPT_COMMAND_SITE, SCRIPT_COMMAND_SITE + 7));
-    pSnap->host.site.state = SiteState::NOT_READ;
-    EXPECT_FALSE(IsOwnSitePatch(*pSnap, SCRIPT_COMMAND_SITE, SCRIPT_COMMAND_SITE + 6));
-    pSnap->host.site.state = SiteState::FOREIGN;
-    EXPECT_FALSE(IsOwnSitePatch(*pSnap, SCRIPT_COMMAND_SITE, SCRIPT_COMMAND_SITE + 6));
 }
 
 TEST(ComposePatchedCode, EachCheckAndEachDifference)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/SiteForm.h"
+#include "core/SiteText.h"
 #include "TestSnapshots.h"
 
 namespace {
@@ -147,38 +148,6 @@ TEST(JudgeSite, WhoHoldsTheSite)
 {
     for (const JudgeCase& c : g_judgeCases)
         EXPECT_EQ(JudgeSite(ReadSiteCode(c.bytes.data()), c.owner, TEST_OWN_ENTRIES), c.state) << c.szWhat;
-}
-
-// At the crash, the owner of a form's target comes from the module list (PartSnapshot's).
-TEST(JudgeCrashSite, TargetsInsideAndOutsideEveryModule)
-{
-    static const struct {
-        uint32_t    dwTarget;
-        SiteState   state;
-        const char* szWhere;
-    } s_targets[] = {
-        { 0x10000000, SiteState::FOREIGN, "scripts\\foo.asi, its first byte" },
-        { 0x1001FFFF, SiteState::FOREIGN, "scripts\\foo.asi, its last byte" },
-        { 0x10020000, SiteState::UNKNOWN, "just past scripts\\foo.asi" },
-        { 0x11000040, SiteState::FOREIGN, "plugins\\bar.dll" },
-        { 0x20000040, SiteState::FOREIGN, "an overlay outside the game folder" },
-        { 0x00401000, SiteState::UNKNOWN, "the game" },
-        { 0x05000000, SiteState::UNKNOWN, "no module" },
-        { 0x62800040, SiteState::UNKNOWN, "scmcrash.asi, not an entry" },
-        { 0x62801100, SiteState::CHAINED, "scmcrash's chained entry" },
-    };
-    std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
-    for (const auto& t : s_targets) {
-        // push imm32; ret; nop
-        const uint8_t abBytes[SITE_BYTE_COUNT] = { 0x68, static_cast<uint8_t>(t.dwTarget), static_cast<uint8_t>(t.dwTarget >> 8),
-                                                   static_cast<uint8_t>(t.dwTarget >> 16),
-                                                   static_cast<uint8_t>(t.dwTarget >> 24), 0xC3, 0x90 };
-        PutSite(*pSnap, abBytes);
-        EXPECT_EQ(pSnap->host.site.state, t.state) << t.szWhere;
-    }
-    pSnap->host.site.bRead = false;
-    JudgeCrashSite(*pSnap);
-    EXPECT_EQ(pSnap->host.site.state, SiteState::NOT_READ);
 }
 
 TEST(BuildOf, TheFirstMatchInTheToolsOrder)

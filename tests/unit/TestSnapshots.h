@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/ExtendedSection.h"
+#include "core/HookOwners.h"
 #include "core/SectionText.h"
-#include "core/SiteText.h"
 #include "core/Snapshot.h"
 
 // scmcrash's entries, inside the scmcrash.asi of PartSnapshot.
@@ -32,6 +32,33 @@ inline void PutOwnSite(CrashSnapshot& snap)
     uint8_t abOwn[SITE_BYTE_COUNT];
     OwnSiteBytes(TEST_OWN_ENTRIES.dwHook, abOwn);
     PutSite(snap, abOwn);
+}
+
+// plugins\bar.dll's mov ecx, esi; call at the site, aimed at scmcrash's chained entry, which goes on
+// to bar.dll's code.
+inline void PutChainedSite(CrashSnapshot& snap)
+{
+    snap.host.site.watch.dwChained = 0x11000040;
+    const uint8_t abChained[SITE_BYTE_COUNT] = { 0x8B, 0xCE, 0xE8, 0x49, 0x71, 0x39, 0x62 };
+    PutSite(snap, abChained);
+}
+
+// A check of a frame in the host whose bytes differ from the file at offsets 4 to 8.
+inline PatchCheck DifferingCheck(uint32_t dwStart, JumpFound jump)
+{
+    PatchCheck check = {};
+    check.dwAddress = dwStart + 16;
+    check.state = PatchState::DIFFERS;
+    check.dwStart = dwStart;
+    check.nBytes = 32;
+    check.nFirst = 4;
+    check.nLast = 8;
+    for (size_t i = 0; i < 32; ++i) {
+        check.abMemory[i] = static_cast<uint8_t>(i);
+        check.abFile[i] = static_cast<uint8_t>(i >= 4 && i <= 8 ? 0x90 : i);
+    }
+    check.jump = jump;
+    return check;
 }
 
 inline ModuleEntry Module(uint32_t dwBase, uint32_t dwSize, const char* szName)
