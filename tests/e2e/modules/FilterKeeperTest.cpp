@@ -49,6 +49,8 @@ const KeeperCase g_aCases[] = {
       NO_FILTER, OWN },
     { "the filter removed", { Step::INSTALL, Step::SET_NONE, Step::RECLAIM }, NO_FILTER, OWN },
     { "taken back twice", { Step::INSTALL, Step::SET_OTHER, Step::RECLAIM, Step::RECLAIM }, OTHER, OWN },
+    { "another filter kept, then the filter removed",
+      { Step::INSTALL, Step::SET_OTHER, Step::RECLAIM, Step::SET_NONE, Step::RECLAIM }, OTHER, OWN },
     { "two filters set after, one over the other", { Step::INSTALL, Step::SET_OTHER, Step::SET_THIRD, Step::RECLAIM },
       THIRD, OWN },
     { "two filters, each taken back", { Step::INSTALL, Step::SET_OTHER, Step::RECLAIM, Step::SET_THIRD, Step::RECLAIM },
