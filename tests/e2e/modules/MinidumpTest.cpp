@@ -137,19 +137,19 @@ struct Fixture {
 // theirs; the bytes of the dropped tail stay as they were.
 Fixture DroppedRanges(const std::vector<Range>& ranges)
 {
-    Crafted dump = CraftDump({ Comment(), MemoryList(ranges, static_cast<ULONG32>(ranges.size())) });
-    Fixture expected = { dump.bytes, COMMENT_ONLY, dump.bytes, 0, false };
+    const Crafted dump = CraftDump({ Comment(), MemoryList(ranges, static_cast<ULONG32>(ranges.size())) });
+    Fixture fixture = { dump.bytes, COMMENT_ONLY, dump.bytes, 0, false };
     ULONG32 nKept = 0;
     for (size_t i = 0; i < ranges.size(); ++i)
         if (ranges[i].bKept)
-            PutAt(expected.mended, dump.anBodyAt[1] + LIST_ENTRIES_AT + nKept++ * sizeof(MINIDUMP_MEMORY_DESCRIPTOR),
+            PutAt(fixture.mended, dump.anBodyAt[1] + LIST_ENTRIES_AT + nKept++ * sizeof(MINIDUMP_MEMORY_DESCRIPTOR),
                   Descriptor(ranges[i], i));
     if (nKept < ranges.size()) {
-        PutAt(expected.mended, dump.anBodyAt[1], nKept);
-        PutAt(expected.mended, EntryAt(1) + offsetof(MINIDUMP_DIRECTORY, Location.DataSize),
+        PutAt(fixture.mended, dump.anBodyAt[1], nKept);
+        PutAt(fixture.mended, EntryAt(1) + offsetof(MINIDUMP_DIRECTORY, Location.DataSize),
               static_cast<ULONG32>(sizeof nKept + nKept * sizeof(MINIDUMP_MEMORY_DESCRIPTOR)));
     }
-    return expected;
+    return fixture;
 }
 
 Fixture OverlappingRanges()
@@ -174,7 +174,8 @@ Fixture RangesApart()
 // A count far beyond the ranges that follow it: the list is left alone.
 Fixture AbsurdRangeCount()
 {
-    const Crafted dump = CraftDump({ Comment(), MemoryList({ { 0x10000, 0x100, true }, { 0x10000, 0x100, false } }, 0x10000000) });
+    const Crafted dump =
+        CraftDump({ Comment(), MemoryList({ { 0x10000, 0x100, true }, { 0x10000, 0x100, false } }, 0x10000000) });
     return { dump.bytes, COMMENT_ONLY, dump.bytes, 0, false };
 }
 
@@ -205,19 +206,19 @@ Stream ThreadList(const std::vector<Thread>& threads, ULONG32 nCount)
 Fixture StacksAppended(const std::vector<Thread>& threads, ULONG32 nCount)
 {
     const Crafted dump = CraftDump({ Comment(), ThreadList(threads, nCount) });
-    Fixture expected = { dump.bytes, COMMENT_ONLY, dump.bytes, 0, false };
+    Fixture fixture = { dump.bytes, COMMENT_ONLY, dump.bytes, 0, false };
     for (size_t i = 0; i < threads.size(); ++i) {
         const Thread& thread = threads[i];
         if (thread.dwRva != 0 || thread.dwSize == 0)
             continue;
         const MINIDUMP_LOCATION_DESCRIPTOR copy = {
-            thread.dwAppended, thread.dwAppended != 0 ? static_cast<RVA>(expected.mended.size()) : 0 };
-        PutAt(expected.mended,
-              dump.anBodyAt[1] + LIST_ENTRIES_AT + i * sizeof(MINIDUMP_THREAD) + offsetof(MINIDUMP_THREAD, Stack.Memory), copy);
+            thread.dwAppended, thread.dwAppended != 0 ? static_cast<RVA>(fixture.mended.size()) : 0 };
+        const size_t nEntryAt = dump.anBodyAt[1] + LIST_ENTRIES_AT + i * sizeof(MINIDUMP_THREAD);
+        PutAt(fixture.mended, nEntryAt + offsetof(MINIDUMP_THREAD, Stack.Memory), copy);
         for (uint32_t dwAt = thread.dwStackOffset; dwAt < thread.dwStackOffset + thread.dwAppended; ++dwAt)
-            expected.mended.push_back(dwAt < 2 * PAGE ? PatternByte(dwAt) : 0);
+            fixture.mended.push_back(dwAt < 2 * PAGE ? PatternByte(dwAt) : 0);
     }
-    return expected;
+    return fixture;
 }
 
 Fixture LeftOutStacks()
@@ -240,9 +241,9 @@ Fixture ThreadCountPastEnd()
 Fixture OwnListMadeMemoryInfo()
 {
     const Crafted dump = CraftDump({ Comment(), EmptyMemoryInfo(OWN_MEMORY_INFO_STREAM) });
-    Fixture expected = { dump.bytes, ASKS_MEMORY_INFO, dump.bytes, DumpStreamBit(HANDLE_DATA_STREAM), true };
-    PutAt(expected.mended, EntryAt(1), static_cast<ULONG32>(MemoryInfoListStream));
-    return expected;
+    Fixture fixture = { dump.bytes, ASKS_MEMORY_INFO, dump.bytes, DumpStreamBit(HANDLE_DATA_STREAM), true };
+    PutAt(fixture.mended, EntryAt(1), static_cast<ULONG32>(MemoryInfoListStream));
+    return fixture;
 }
 
 Fixture WritersMemoryInfoKept()
@@ -254,8 +255,9 @@ Fixture WritersMemoryInfoKept()
 
 Fixture NotADump()
 {
-    const Crafted dump = CraftDump({ Comment(), MemoryList({ { 0x10000, 0x100, true }, { 0x10000, 0x100, false } }, 2) },
-                                   0x4D444D50);
+    constexpr uint32_t REVERSED_SIGNATURE = 0x4D444D50;   // "PMDM"
+    const Crafted dump = CraftDump(
+        { Comment(), MemoryList({ { 0x10000, 0x100, true }, { 0x10000, 0x100, false } }, 2) }, REVERSED_SIGNATURE);
     const uint32_t dwAllAsked =
         DumpStreamBit(COMMENT_STREAM_A) | DumpStreamBit(MEMORY_INFO_LIST_STREAM) | DumpStreamBit(HANDLE_DATA_STREAM);
     return { dump.bytes, ASKS_MEMORY_INFO, dump.bytes, dwAllAsked, false };
@@ -314,7 +316,8 @@ void RunCase(const DumpCase& dumpCase, const std::wstring& sFile)
         printf("  %s: %u bytes, %u expected, the first difference at 0x%X\n", dumpCase.szCase,
                static_cast<unsigned>(mended.size()), static_cast<unsigned>(fixture.mended.size()),
                FirstDifference(mended, fixture.mended));
-    Check(mended == fixture.mended, dumpCase.szCase, "the file after the repair, byte by byte", FirstDifference(mended, fixture.mended));
+    Check(mended == fixture.mended, dumpCase.szCase, "the file after the repair, byte by byte",
+          FirstDifference(mended, fixture.mended));
     Check(outcome.dwStreamsMissing == fixture.dwMissing, dumpCase.szCase, "the streams asked for and missing",
           outcome.dwStreamsMissing);
     Check(outcome.bMemoryInfoAdded == fixture.bMemoryInfoAdded, dumpCase.szCase,

@@ -48,12 +48,14 @@ const FolderCase g_aFolderCases[] = {
       Place::GAME_FOLDER, BY_DIRECTORY, 0, 0, GAME },
     { "another current folder whose file another program holds", true, { NONE, HELD_OPEN, NONE },
       Place::GAME_FOLDER, BY_HOLDER, 0, 0, GAME },
-    { "the game's folder, current, refuses", false, { DIRECTORY, NONE, NONE }, Place::TEMP_FOLDER, BY_DIRECTORY, 0, 0, TEMP },
+    { "the game's folder, current, refuses", false, { DIRECTORY, NONE, NONE },
+      Place::TEMP_FOLDER, BY_DIRECTORY, 0, 0, TEMP },
     { "the current folder and the game's refuse", true, { HELD_OPEN, DIRECTORY, NONE },
       Place::TEMP_FOLDER, BY_DIRECTORY, BY_HOLDER, 0, TEMP },
     { "the game's folder removed since load", true, { MISSING, HELD_OPEN, NONE },
       Place::TEMP_FOLDER, BY_HOLDER, BY_ABSENCE, 0, TEMP },
-    { "all three refuse", true, { HELD_OPEN, DIRECTORY, MISSING }, Place::NOWHERE, BY_DIRECTORY, BY_HOLDER, BY_ABSENCE, NO_FOLDER },
+    { "all three refuse", true, { HELD_OPEN, DIRECTORY, MISSING },
+      Place::NOWHERE, BY_DIRECTORY, BY_HOLDER, BY_ABSENCE, NO_FOLDER },
     { "the game's folder and the temp folder refuse", false, { HELD_OPEN, NONE, DIRECTORY },
       Place::NOWHERE, BY_HOLDER, 0, BY_DIRECTORY, NO_FOLDER },
 };
@@ -152,7 +154,7 @@ Refused Refuse(const FolderCase& folderCase)
                                             FILE_ATTRIBUTE_NORMAL, nullptr);
             Require(refused.ahHeld[i] != INVALID_HANDLE_VALUE, "a file held open without sharing");
             break;
-        case Refusal::MISSING:   // the temp folder's variables name it, never made
+        case Refusal::MISSING:   // removed after the load; a missing temp folder is one never made
             Require(folder == TEMP || RemoveDirectoryW(g_asFolders[i].c_str()) != 0, "a folder removed");
             break;
         }
@@ -189,7 +191,8 @@ void CheckFolders(const FolderCase& folderCase, const Refused& refused, const st
         if (folderCase.aRefusals[i] == Refusal::NONE)
             Check(HasNoFile(folder), folderCase.szCase, (sWhere + " holds no file").c_str());
         if (folderCase.aRefusals[i] == Refusal::HELD_OPEN)
-            Check(GetFileSize(refused.ahHeld[i], nullptr) == 0, folderCase.szCase, (sWhere + " holds the held file, empty").c_str());
+            Check(GetFileSize(refused.ahHeld[i], nullptr) == 0, folderCase.szCase,
+                  (sWhere + " holds the held file, empty").c_str());
     }
 }
 

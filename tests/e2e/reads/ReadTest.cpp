@@ -110,7 +110,8 @@ void ReadsOfAFlippingPage()
     InterlockedExchange(&g_bStop, 1);
     WaitForSingleObject(hFlipper, INFINITE);
     Check(nBad == 0, "a flipping page",
-          "20000 reads of three pages while the middle one flips: each one page or all three, as written", nLast);
+          "20000 reads of three pages while the middle one flips: each one page or all three, as written",
+          nLast);
     printf("  while flipping: %u reads whole, %u up to the flipped page\n", static_cast<unsigned>(nWhole),
            static_cast<unsigned>(nShort));
 }
@@ -136,10 +137,11 @@ void CommittedEnds()
                 VirtualAlloc(pBoth + GRANULE, GRANULE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE) == pBoth + GRANULE,
             "two allocations side by side");
     dwEnd = CommittedEnd(AddressOf(pBoth) + 8, AddressOf(pBoth) + 2 * GRANULE);
-    Check(dwEnd == AddressOf(pBoth) + GRANULE, "CommittedEnd", "committed memory of the next allocation is not the stack's",
-          dwEnd);
+    Check(dwEnd == AddressOf(pBoth) + GRANULE, "CommittedEnd",
+          "committed memory of the next allocation is not the stack's", dwEnd);
     dwEnd = CommittedEnd(AddressOf(pBoth) + GRANULE + 8, AddressOf(pBoth) + 4 * GRANULE);
-    Check(dwEnd == AddressOf(pBoth) + 2 * GRANULE, "CommittedEnd", "a run in the second allocation ends with it", dwEnd);
+    Check(dwEnd == AddressOf(pBoth) + 2 * GRANULE, "CommittedEnd", "a run in the second allocation ends with it",
+          dwEnd);
 }
 
 // A guard page is committed memory: the run goes on through it, and leaves it a guard page.
