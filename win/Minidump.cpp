@@ -203,9 +203,8 @@ void AppendLeftOutStacks(HANDLE hFile, const MINIDUMP_DIRECTORY& entry)
     }
 }
 
-// Reads the written dump's stream directory: which asked-for streams it lacks, the stacks that were
-// left out, and when it lacks the memory information list, makes the plugin's own list that list by
-// changing its directory entry.
+} // namespace
+
 void CompleteStreams(HANDLE hFile, DumpOutcome& outcome)
 {
     MINIDUMP_HEADER header;
@@ -237,6 +236,8 @@ void CompleteStreams(HANDLE hFile, DumpOutcome& outcome)
     }
     outcome.dwStreamsMissing = DumpStreamsAskedFor(outcome.dwType) & ~dwPresent;
 }
+
+namespace {
 
 // The writer takes a thread's stack from its thread block's bounds: a block overwritten with
 // implausible ones would have it copy gigabytes of whatever lies above, for longer than the dump

@@ -15,6 +15,13 @@
 // earlier crash is removed either way.
 DumpOutcome WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const char* szText);
 
+// Mends the dump just written to hFile, open for reading and writing: drops the ranges of its
+// memory list that overlap an earlier one, copies the stacks that the writer was told to leave out
+// to the end of the file, and when the writer left out the memory information list, makes the
+// plugin's own list that list by changing its directory entry, and sets bMemoryInfoAdded. Sets
+// outcome.dwStreamsMissing to the streams that outcome.dwType asks for and the file lacks.
+void CompleteStreams(HANDLE hFile, DumpOutcome& outcome);
+
 // Removes the dump while it is still being written: the file goes when its writer's handle closes,
 // at the latest when the process ends.
 void DiscardMinidump();

@@ -1,28 +1,19 @@
 // The plugin's read of process memory (win/CheckedRead.cpp) against pages that are unreadable,
-// reserved or free, and against a page whose protection another thread flips while it reads. Run
-// under Wine; prints a PASS or FAIL line per check and exits 1 when any failed.
+// reserved or free, and against a page whose protection another thread flips while it reads; where
+// committed memory ends, over a guard page, a reserved gap and two allocations. Run under Wine;
+// prints a PASS or FAIL line per check and exits 1 when any failed.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "ModuleChecks.h"
 #include "win/CheckedRead.h"
 
 namespace {
 
 constexpr uint32_t PAGE = 4096;
 constexpr int FLIPPED_READS = 20000;
-
-int g_nFailed = 0;
-
-void Check(bool bOk, const char* szWhat, size_t nGot = 0)
-{
-    if (bOk)
-        printf("PASS %s\n", szWhat);
-    else
-        printf("FAIL %s (got %u)\n", szWhat, static_cast<unsigned>(nGot));
-    g_nFailed += bOk ? 0 : 1;
-}
 
 uint32_t AddressOf(const void* p)
 {
@@ -49,10 +40,7 @@ bool HoldsPattern(const uint8_t* pBytes, size_t nBytes)
 void Protect(size_t nPage, DWORD dwProtection)
 {
     DWORD dwOld;
-    if (!VirtualProtect(g_pPages + nPage * PAGE, PAGE, dwProtection, &dwOld)) {
-        printf("FAIL set-up: VirtualProtect\n");
-        ExitProcess(2);
-    }
+    Require(VirtualProtect(g_pPages + nPage * PAGE, PAGE, dwProtection, &dwOld) != 0, "VirtualProtect");
 }
 
 uint8_t g_abCopy[4 * PAGE];
@@ -61,29 +49,30 @@ void ReadsOfFixedPages()
 {
     const uint32_t dwBase = AddressOf(g_pPages);
     size_t n = CopyReadable(dwBase, g_abCopy, 3 * PAGE);
-    Check(n == 3 * PAGE && HoldsPattern(g_abCopy, n), "three committed pages are copied whole", n);
+    Check(n == 3 * PAGE && HoldsPattern(g_abCopy, n), "fixed pages", "three committed pages are copied whole", n);
 
     n = CopyReadable(dwBase + 100, g_abCopy, 4 * PAGE - 100);
-    Check(n == 3 * PAGE - 100 && memcmp(g_abCopy, g_pPages + 100, n) == 0, "a copy stops where the reserved page begins", n);
+    Check(n == 3 * PAGE - 100 && memcmp(g_abCopy, g_pPages + 100, n) == 0, "fixed pages",
+          "a copy stops where the reserved page begins", n);
     // Wine's read of process memory takes a reserved page as zeros; Windows' stops before it.
     n = ReadMemory(dwBase + 100, g_abCopy, 4 * PAGE - 100);
     Check((n == 3 * PAGE - 100 || n == 4 * PAGE - 100) && memcmp(g_abCopy, g_pPages + 100, 3 * PAGE - 100) == 0,
-          "the read itself comes back over a reserved page, with the committed bytes", n);
+          "fixed pages", "the read itself comes back over a reserved page, with the committed bytes", n);
 
     Protect(1, PAGE_NOACCESS);
     n = CopyReadable(dwBase + 10, g_abCopy, 3 * PAGE - 10);
-    Check(n == PAGE - 10, "a copy stops before a PAGE_NOACCESS page", n);
+    Check(n == PAGE - 10, "fixed pages", "a copy stops before a PAGE_NOACCESS page", n);
     Protect(1, PAGE_READWRITE | PAGE_GUARD);
     n = CopyReadable(dwBase, g_abCopy, 3 * PAGE);
-    Check(n == PAGE, "a copy stops before a guard page", n);
+    Check(n == PAGE, "fixed pages", "a copy stops before a guard page", n);
     Protect(1, PAGE_READWRITE);
 
     n = CopyReadable(dwBase + 3 * PAGE, g_abCopy, 16);
-    Check(n == 0, "nothing is copied from a reserved page", n);
+    Check(n == 0, "fixed pages", "nothing is copied from a reserved page", n);
     n = CopyReadable(0xFFFFFFF0u, g_abCopy, 64);
-    Check(n == 0, "nothing is copied at the top of the address space", n);
+    Check(n == 0, "fixed pages", "nothing is copied at the top of the address space", n);
     n = ReadMemory(0x00000010u, g_abCopy, 64);
-    Check(n == 0, "nothing is read from the free page at address 0", n);
+    Check(n == 0, "fixed pages", "nothing is read from the free page at address 0", n);
 }
 
 volatile LONG g_bStop;
@@ -103,10 +92,7 @@ DWORD WINAPI FlipMiddlePage(LPVOID)
 void ReadsOfAFlippingPage()
 {
     HANDLE hFlipper = CreateThread(nullptr, 0, FlipMiddlePage, nullptr, 0, nullptr);
-    if (hFlipper == nullptr) {
-        printf("FAIL set-up: the flipping thread\n");
-        ExitProcess(2);
-    }
+    Require(hFlipper != nullptr, "the flipping thread");
     const uint32_t dwBase = AddressOf(g_pPages);
     size_t nBad = 0;
     size_t nWhole = 0;
@@ -123,8 +109,10 @@ void ReadsOfAFlippingPage()
     }
     InterlockedExchange(&g_bStop, 1);
     WaitForSingleObject(hFlipper, INFINITE);
-    Check(nBad == 0, "20000 reads of three pages while the middle one flips: each one page or all three, as written", nLast);
-    printf("PASS while flipping: %u reads whole, %u up to the flipped page\n", static_cast<unsigned>(nWhole),
+    Check(nBad == 0, "a flipping page",
+          "20000 reads of three pages while the middle one flips: each one page or all three, as written",
+          nLast);
+    printf("  while flipping: %u reads whole, %u up to the flipped page\n", static_cast<unsigned>(nWhole),
            static_cast<unsigned>(nShort));
 }
 
@@ -133,49 +121,84 @@ void CommittedEnds()
     const uint32_t dwBase = AddressOf(g_pPages);
     Protect(1, PAGE_NOACCESS);   // committed all the same
     uint32_t dwEnd = CommittedEnd(dwBase + 8, dwBase + 64 * PAGE);
-    Check(dwEnd == dwBase + 3 * PAGE, "committed memory ends where the reserved page begins", dwEnd);
+    Check(dwEnd == dwBase + 3 * PAGE, "CommittedEnd", "committed memory ends where the reserved page begins", dwEnd);
     dwEnd = CommittedEnd(dwBase + 8, dwBase + 2 * PAGE);
-    Check(dwEnd == dwBase + 2 * PAGE, "the end asked for bounds the committed end", dwEnd);
+    Check(dwEnd == dwBase + 2 * PAGE, "CommittedEnd", "the end asked for bounds the committed end", dwEnd);
     dwEnd = CommittedEnd(dwBase + 3 * PAGE, dwBase + 64 * PAGE);
-    Check(dwEnd == dwBase + 3 * PAGE, "reserved memory has no committed run", dwEnd);
+    Check(dwEnd == dwBase + 3 * PAGE, "CommittedEnd", "reserved memory has no committed run", dwEnd);
     Protect(1, PAGE_READWRITE);
 
     // Two allocations side by side, both committed: a stack lies in one of them. Allocations begin
     // on 64 KiB boundaries.
     constexpr uint32_t GRANULE = 0x10000;
     uint8_t* pBoth = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * GRANULE, MEM_RESERVE, PAGE_NOACCESS));
-    if (pBoth == nullptr || !VirtualFree(pBoth, 0, MEM_RELEASE) ||
-        VirtualAlloc(pBoth, GRANULE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE) != pBoth ||
-        VirtualAlloc(pBoth + GRANULE, GRANULE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE) != pBoth + GRANULE) {
-        printf("FAIL set-up: two allocations side by side\n");
-        ExitProcess(2);
-    }
+    Require(pBoth != nullptr && VirtualFree(pBoth, 0, MEM_RELEASE) &&
+                VirtualAlloc(pBoth, GRANULE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE) == pBoth &&
+                VirtualAlloc(pBoth + GRANULE, GRANULE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE) == pBoth + GRANULE,
+            "two allocations side by side");
     dwEnd = CommittedEnd(AddressOf(pBoth) + 8, AddressOf(pBoth) + 2 * GRANULE);
-    Check(dwEnd == AddressOf(pBoth) + GRANULE, "committed memory of the next allocation is not the stack's", dwEnd);
+    Check(dwEnd == AddressOf(pBoth) + GRANULE, "CommittedEnd",
+          "committed memory of the next allocation is not the stack's", dwEnd);
+    dwEnd = CommittedEnd(AddressOf(pBoth) + GRANULE + 8, AddressOf(pBoth) + 4 * GRANULE);
+    Check(dwEnd == AddressOf(pBoth) + 2 * GRANULE, "CommittedEnd", "a run in the second allocation ends with it",
+          dwEnd);
+}
+
+// A guard page is committed memory: the run goes on through it, and leaves it a guard page.
+void CommittedEndOverAGuardPage()
+{
+    const uint32_t dwBase = AddressOf(g_pPages);
+    Protect(1, PAGE_READWRITE | PAGE_GUARD);
+    uint32_t dwEnd = CommittedEnd(dwBase + 8, dwBase + 64 * PAGE);
+    Check(dwEnd == dwBase + 3 * PAGE, "CommittedEnd", "a guard page on the way ends no run", dwEnd);
+    dwEnd = CommittedEnd(dwBase + PAGE + 8, dwBase + 64 * PAGE);
+    Check(dwEnd == dwBase + 3 * PAGE, "CommittedEnd", "a run that begins on a guard page", dwEnd);
+    MEMORY_BASIC_INFORMATION mbi;
+    Require(VirtualQuery(g_pPages + PAGE, &mbi, sizeof mbi) != 0, "VirtualQuery");
+    Check((mbi.Protect & PAGE_GUARD) != 0, "CommittedEnd", "the guard page is one still", mbi.Protect);
+    Protect(1, PAGE_READWRITE);
+}
+
+// One allocation of four pages whose second one is only reserved.
+void CommittedEndAtAGap()
+{
+    uint8_t* pGap = static_cast<uint8_t*>(VirtualAlloc(nullptr, 4 * PAGE, MEM_RESERVE, PAGE_NOACCESS));
+    Require(pGap != nullptr && VirtualAlloc(pGap, PAGE, MEM_COMMIT, PAGE_READWRITE) != nullptr &&
+                VirtualAlloc(pGap + 2 * PAGE, 2 * PAGE, MEM_COMMIT, PAGE_READWRITE) != nullptr,
+            "an allocation with a reserved gap");
+    const uint32_t dwGap = AddressOf(pGap);
+    uint32_t dwEnd = CommittedEnd(dwGap + 8, dwGap + 4 * PAGE);
+    Check(dwEnd == dwGap + PAGE, "CommittedEnd", "a run ends at a reserved gap of its allocation", dwEnd);
+    dwEnd = CommittedEnd(dwGap + PAGE + 16, dwGap + 4 * PAGE);
+    Check(dwEnd == dwGap + PAGE + 16, "CommittedEnd", "the gap itself has no committed run", dwEnd);
+    dwEnd = CommittedEnd(dwGap + 2 * PAGE + 8, dwGap + 4 * PAGE);
+    Check(dwEnd == dwGap + 4 * PAGE, "CommittedEnd", "a run after the gap ends with the allocation", dwEnd);
+    Require(VirtualFree(pGap, 0, MEM_RELEASE) != 0, "the allocation with a gap freed");
 }
 
 void ImageHeaders()
 {
     IMAGE_NT_HEADERS32 nt;
     const uint32_t dwExe = AddressOf(GetModuleHandleA(nullptr));
-    Check(ReadImageHeaders(dwExe, nt) && nt.FileHeader.Machine == IMAGE_FILE_MACHINE_I386, "this program's headers are read");
-    Check(!ReadImageHeaders(AddressOf(g_pPages), nt), "a page of other bytes has no headers");
+    Check(ReadImageHeaders(dwExe, nt) && nt.FileHeader.Machine == IMAGE_FILE_MACHINE_I386, "image headers",
+          "this program's headers are read");
+    Check(!ReadImageHeaders(AddressOf(g_pPages), nt), "image headers", "a page of other bytes has no headers");
 }
 
 } // namespace
 
 int main()
 {
-    setvbuf(stdout, nullptr, _IONBF, 0);
+    BeginChecks("CheckedRead");
     g_pPages = static_cast<uint8_t*>(VirtualAlloc(nullptr, 4 * PAGE, MEM_RESERVE, PAGE_NOACCESS));
-    if (g_pPages == nullptr || VirtualAlloc(g_pPages, 3 * PAGE, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
-        printf("FAIL set-up: VirtualAlloc\n");
-        return 2;
-    }
+    Require(g_pPages != nullptr && VirtualAlloc(g_pPages, 3 * PAGE, MEM_COMMIT, PAGE_READWRITE) != nullptr,
+            "VirtualAlloc");
     FillPattern(g_pPages, 3 * PAGE);
     ReadsOfFixedPages();
     CommittedEnds();
+    CommittedEndOverAGuardPage();
+    CommittedEndAtAGap();
     ImageHeaders();
     ReadsOfAFlippingPage();
-    return g_nFailed == 0 ? 0 : 1;
+    return EndChecks();
 }
