@@ -8,6 +8,7 @@
 #include "core/PatchedCode.h"
 #include "win/CheckedRead.h"
 #include "win/NtLayout.h"
+#include "win/ProcessBlock.h"
 
 namespace {
 
@@ -21,10 +22,9 @@ HANDLE g_hExecutable = INVALID_HANDLE_VALUE;
 // The executable's path as the process was started with it, from its parameters block.
 HANDLE OpenExecutable()
 {
-    uint32_t dwPeb, dwParameters;
+    uint32_t dwParameters;
     UnicodeString path;
-    if (!ReadStruct(CurrentThreadBlock() + TEB_PEB, dwPeb) || !ReadStruct(dwPeb + PEB_PARAMETERS, dwParameters) ||
-        !ReadStruct(dwParameters + PARAMETERS_IMAGE_PATH, path))
+    if (!CurrentProcessParameters(dwParameters) || !ReadStruct(dwParameters + PARAMETERS_IMAGE_PATH, path))
         return INVALID_HANDLE_VALUE;
     const size_t nChars = path.wBytes / sizeof(wchar_t) < MAX_PATH ? path.wBytes / sizeof(wchar_t) : MAX_PATH;
     const size_t nRead = CopyReadable(path.dwBuffer, g_wszExePath, nChars * sizeof(wchar_t)) / sizeof(wchar_t);
