@@ -7,6 +7,7 @@
 #include "core/Modules.h"
 #include "core/PatchedCode.h"
 #include "win/CheckedRead.h"
+#include "win/FileAt.h"
 #include "win/NtLayout.h"
 #include "win/ProcessBlock.h"
 
@@ -33,13 +34,6 @@ HANDLE OpenExecutable()
     g_wszExePath[nRead] = L'\0';
     return CreateFileW(g_wszExePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-bool ReadFileAt(HANDLE hFile, uint32_t dwOffset, void* pDest, size_t nBytes)
-{
-    DWORD dwRead = 0;
-    return SetFilePointer(hFile, static_cast<LONG>(dwOffset), nullptr, FILE_BEGIN) == dwOffset &&
-           ReadFile(hFile, pDest, static_cast<DWORD>(nBytes), &dwRead, nullptr) && dwRead == nBytes;
 }
 
 // The file's NT headers and section table inside g_abHeaders; nullptr when they do not fit.
