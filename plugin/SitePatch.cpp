@@ -9,6 +9,7 @@
 #include "plugin/ScriptCommandHook.h"
 #include "win/CheckedRead.h"
 #include "win/TakeSnapshot.h"
+#include "win/Uptime.h"
 
 SiteWatch g_siteWatch;
 
@@ -30,17 +31,6 @@ bool SiteInHostImage()
     MEMORY_BASIC_INFORMATION mbi;
     return VirtualQuery(AddressPointer(SCRIPT_COMMAND_SITE), &mbi, sizeof mbi) == sizeof mbi && mbi.Type == MEM_IMAGE &&
            mbi.AllocationBase == GetModuleHandleA(nullptr);
-}
-
-uint32_t MsSinceStart()
-{
-    FILETIME ftCreation, ftExit, ftKernel, ftUser, ftNow;
-    if (!GetProcessTimes(GetCurrentProcess(), &ftCreation, &ftExit, &ftKernel, &ftUser))
-        return 0;
-    GetSystemTimeAsFileTime(&ftNow);
-    const ULARGE_INTEGER creation = { { ftCreation.dwLowDateTime, ftCreation.dwHighDateTime } };
-    const ULARGE_INTEGER now = { { ftNow.dwLowDateTime, ftNow.dwHighDateTime } };
-    return now.QuadPart > creation.QuadPart ? static_cast<uint32_t>((now.QuadPart - creation.QuadPart) / 10000) : 0;
 }
 
 // The image that holds an address, told by VirtualQuery alone: the keeper must not wait for the
@@ -197,7 +187,8 @@ void KeepScriptCommandSite()
     const SiteState state = CopyReadable(SCRIPT_COMMAND_SITE, abFound, SITE_BYTE_COUNT) == SITE_BYTE_COUNT
                                 ? TakeSite(abFound)
                                 : SiteState::NOT_READ;
-    const uint32_t dwNow = MsSinceStart();
+    uint64_t qwNow;
+    const uint32_t dwNow = ProcessUptimeMs(qwNow) ? static_cast<uint32_t>(qwNow) : 0;
     if (state != g_siteWatch.keptState) {
         g_siteWatch.keptState = state;
         g_siteWatch.bHaveSince = true;

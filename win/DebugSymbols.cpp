@@ -4,12 +4,12 @@
 
 #include <dbghelp.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 
 #include "core/ModuleKinds.h"
 #include "core/Modules.h"
+#include "core/SectionText.h"
 #include "core/TextFormat.h"
 #include "win/CheckedRead.h"
 #include "win/LoaderLock.h"
@@ -137,15 +137,6 @@ size_t FindPdbModules(const CrashSnapshot& snap)
     return nFound;
 }
 
-__attribute__((format(printf, 1, 2))) void Append(const char* szFormat, ...)
-{
-    const size_t nLength = strlen(g_szText);
-    va_list args;
-    va_start(args, szFormat);
-    FormatTextV(g_szText + nLength, sizeof g_szText - nLength, szFormat, args);
-    va_end(args);
-}
-
 void Utf8(const wchar_t* wszText, char* pszBuf, int nSize)
 {
     if (WideCharToMultiByte(CP_UTF8, 0, wszText, -1, pszBuf, nSize, nullptr, nullptr) == 0)
@@ -153,8 +144,8 @@ void Utf8(const wchar_t* wszText, char* pszBuf, int nSize)
 }
 
 // One address of the section in a module with a PDB: its symbol and offset, and the source line.
-void AppendAddress(const SymbolLibrary& library, const CrashSnapshot& snap, size_t nPdbModules, const char* szLabel,
-                   uint32_t dwAddress)
+void AddressLine(TextSink& sink, const SymbolLibrary& library, const CrashSnapshot& snap, size_t nPdbModules,
+                 const char* szLabel, uint32_t dwAddress)
 {
     const ModuleEntry* pModule = FindModule(snap.aModules, snap.nModules, dwAddress);
     bool bHasPdb = false;
@@ -177,20 +168,20 @@ void AppendAddress(const SymbolLibrary& library, const CrashSnapshot& snap, size
     } else {
         FormatText(szWhere, sizeof szWhere, "0x%08X, %s: no symbol", dwAddress, FileNameOf(pModule->szName));
     }
-    Append("  %-15s %s", szLabel, szWhere);
 
     IMAGEHLP_LINEW64 line = {};
     line.SizeOfStruct = sizeof line;
     DWORD dwColumn = 0;
+    char szSource[3 * MAX_PATH + 16] = "";
     if (library.pLine(GetCurrentProcess(), dwAddress, &dwColumn, &line) && line.FileName != nullptr) {
         char szFile[3 * MAX_PATH];
         Utf8(line.FileName, szFile, sizeof szFile);
-        Append(", %s:%lu", szFile, line.LineNumber);
+        FormatText(szSource, sizeof szSource, ", %s:%lu", szFile, line.LineNumber);
     }
-    Append("\r\n");
+    Line(sink, "  %-15s %s%s", szLabel, szWhere, szSource);
 }
 
-void LookUp(const SymbolLibrary& library, const CrashSnapshot& snap, size_t nPdbModules)
+void LookUp(TextSink& sink, const SymbolLibrary& library, const CrashSnapshot& snap, size_t nPdbModules)
 {
     g_wszSearchPath[0] = L'\0';
     for (size_t i = 0; i < nPdbModules; ++i) {
@@ -198,7 +189,7 @@ void LookUp(const SymbolLibrary& library, const CrashSnapshot& snap, size_t nPdb
         char szPdb[3 * MAX_PATH];
         Utf8(g_aPdbModules[i].wszModule, szModule, sizeof szModule);
         Utf8(g_aPdbModules[i].wszPdb, szPdb, sizeof szPdb);
-        Append("  PDB:            %s, %s\r\n", FileNameOf(szModule), szPdb);
+        Line(sink, "  PDB:            %s, %s", FileNameOf(szModule), szPdb);
         wcscat(g_wszSearchPath, i == 0 ? L"" : L";");
         wcscat(g_wszSearchPath, g_aPdbModules[i].wszPdb);
         *wcsrchr(g_wszSearchPath, L'\\') = L'\0';
@@ -206,24 +197,24 @@ void LookUp(const SymbolLibrary& library, const CrashSnapshot& snap, size_t nPdb
     HANDLE hProcess = GetCurrentProcess();
     library.pSetOptions(SYMOPT_UNDNAME | SYMOPT_LOAD_LINES | SYMOPT_FAIL_CRITICAL_ERRORS | SYMOPT_NO_PROMPTS);
     if (!library.pInitialize(hProcess, g_wszSearchPath, FALSE)) {
-        Append("  Not looked up:  the symbol library could not start\r\n");
+        Line(sink, "  Not looked up:  the symbol library could not start");
         return;
     }
     for (size_t i = 0; i < nPdbModules; ++i)
         library.pLoadModule(hProcess, nullptr, g_aPdbModules[i].wszModule, nullptr, g_aPdbModules[i].pModule->dwBase,
                             g_aPdbModules[i].pModule->dwSize, nullptr, 0);
 
-    AppendAddress(library, snap, nPdbModules, "Fault address:", snap.registers.general.dwEip);
+    AddressLine(sink, library, snap, nPdbModules, "Fault address:", snap.registers.general.dwEip);
     for (size_t i = 0; i < snap.nFrames; ++i) {
         char szLabel[24];
         FormatText(szLabel, sizeof szLabel, "0x%08X:", snap.aFrames[i].dwStackAddress);
-        AppendAddress(library, snap, nPdbModules, szLabel, snap.aFrames[i].dwValue);
+        AddressLine(sink, library, snap, nPdbModules, szLabel, snap.aFrames[i].dwValue);
     }
     // Every general register but EIP, the fault address above.
     for (size_t i = 0; i + 1 < sizeof GENERAL_REGISTERS / sizeof GENERAL_REGISTERS[0]; ++i) {
         char szLabel[8];
         FormatText(szLabel, sizeof szLabel, "%s:", GENERAL_REGISTERS[i].szName);
-        AppendAddress(library, snap, nPdbModules, szLabel, snap.registers.general.*GENERAL_REGISTERS[i].pdwValue);
+        AddressLine(sink, library, snap, nPdbModules, szLabel, snap.registers.general.*GENERAL_REGISTERS[i].pdwValue);
     }
     library.pCleanup(hProcess);
 }
@@ -235,16 +226,18 @@ void AppendDebugSymbols(const CrashSnapshot& snap, const char* szText)
     const size_t nPdbModules = FindPdbModules(snap);
     if (nPdbModules == 0)
         return;
-    strcpy(g_szText, "\r\nDebug symbols (from the PDBs that modules ship, looked up once the report was saved)\r\n");
+    TextSink sink = EmptySink(g_szText, sizeof g_szText);
+    EmptyLine(sink);
+    Line(sink, "Debug symbols (from the PDBs that modules ship, looked up once the report was saved)");
     SymbolLibrary library;
     CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
     if (pLoaderLock == nullptr) {
-        Append("  Not looked up:  another thread holds the loader lock\r\n");
+        Line(sink, "  Not looked up:  another thread holds the loader lock");
     } else {
         if (LoadSymbolLibrary(library))
-            LookUp(library, snap, nPdbModules);
+            LookUp(sink, library, snap, nPdbModules);
         else
-            Append("  Not looked up:  dbghelp.dll could not be loaded\r\n");
+            Line(sink, "  Not looked up:  dbghelp.dll could not be loaded");
         LeaveCriticalSection(pLoaderLock);
     }
     // Only to the file of this crash's text, after the dump's note.

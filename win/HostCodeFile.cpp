@@ -7,7 +7,9 @@
 #include "core/Modules.h"
 #include "core/CodeForms.h"
 #include "win/CheckedRead.h"
+#include "win/FileAt.h"
 #include "win/NtLayout.h"
+#include "win/ProcessBlock.h"
 
 namespace {
 
@@ -21,10 +23,9 @@ HANDLE g_hExecutable = INVALID_HANDLE_VALUE;
 // The executable's path as the process was started with it, from its parameters block.
 HANDLE OpenExecutable()
 {
-    uint32_t dwPeb, dwParameters;
+    uint32_t dwParameters;
     UnicodeString path;
-    if (!ReadStruct(CurrentThreadBlock() + TEB_PEB, dwPeb) || !ReadStruct(dwPeb + PEB_PARAMETERS, dwParameters) ||
-        !ReadStruct(dwParameters + PARAMETERS_IMAGE_PATH, path))
+    if (!CurrentProcessParameters(dwParameters) || !ReadStruct(dwParameters + PARAMETERS_IMAGE_PATH, path))
         return INVALID_HANDLE_VALUE;
     const size_t nChars = path.wBytes / sizeof(wchar_t) < MAX_PATH ? path.wBytes / sizeof(wchar_t) : MAX_PATH;
     const size_t nRead = CopyReadable(path.dwBuffer, g_wszExePath, nChars * sizeof(wchar_t)) / sizeof(wchar_t);
@@ -33,13 +34,6 @@ HANDLE OpenExecutable()
     g_wszExePath[nRead] = L'\0';
     return CreateFileW(g_wszExePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-bool ReadFileAt(HANDLE hFile, uint32_t dwOffset, void* pDest, size_t nBytes)
-{
-    DWORD dwRead = 0;
-    return SetFilePointer(hFile, static_cast<LONG>(dwOffset), nullptr, FILE_BEGIN) == dwOffset &&
-           ReadFile(hFile, pDest, static_cast<DWORD>(nBytes), &dwRead, nullptr) && dwRead == nBytes;
 }
 
 // The file's NT headers and section table inside g_abHeaders; nullptr when they do not fit.

@@ -4,6 +4,7 @@
 
 #include "win/CheckedRead.h"
 #include "win/NtLayout.h"
+#include "win/ProcessBlock.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ uint32_t LoaderLockAddress()
     uint32_t dwPeb = 0;
     uint32_t dwLock = 0;
     CRITICAL_SECTION probe;
-    if (!ReadStruct(CurrentThreadBlock() + TEB_PEB, dwPeb) || !ReadStruct(dwPeb + PEB_LOADER_LOCK, dwLock) ||
+    if (!ProcessBlockOf(CurrentThreadBlock(), dwPeb) || !ReadStruct(dwPeb + PEB_LOADER_LOCK, dwLock) ||
         !ReadStruct(dwLock, probe))
         return 0;
     return dwLock;

@@ -9,6 +9,7 @@
 #include "core/DumpType.h"
 #include "win/AddressSpace.h"
 #include "win/CheckedRead.h"
+#include "win/FileAt.h"
 #include "win/LoaderLock.h"
 #include "win/ReportFile.h"
 
@@ -115,20 +116,6 @@ ULONG TakeMemoryInfo()
     return static_cast<ULONG>(sizeof g_memoryInfo.header + nRegions * sizeof g_memoryInfo.aEntries[0]);
 }
 
-bool ReadAt(HANDLE hFile, DWORD dwOffset, void* pBuf, DWORD dwBytes)
-{
-    DWORD dwRead = 0;
-    return SetFilePointer(hFile, static_cast<LONG>(dwOffset), nullptr, FILE_BEGIN) == dwOffset &&
-           ReadFile(hFile, pBuf, dwBytes, &dwRead, nullptr) && dwRead == dwBytes;
-}
-
-bool WriteAt(HANDLE hFile, DWORD dwOffset, const void* pBuf, DWORD dwBytes)
-{
-    DWORD dwWritten = 0;
-    return SetFilePointer(hFile, static_cast<LONG>(dwOffset), nullptr, FILE_BEGIN) == dwOffset &&
-           WriteFile(hFile, pBuf, dwBytes, &dwWritten, nullptr) && dwWritten == dwBytes;
-}
-
 // The writer copies the memory around each thread's instruction; threads that wait in the same
 // system call get the same copy twice, and tools that read the dump refuse a memory list whose
 // ranges overlap. Keeps the first of overlapping ranges, in place, and shortens the list.
@@ -136,8 +123,8 @@ void DropOverlappingMemory(HANDLE hFile, DWORD dwDirectoryRva, size_t nEntry)
 {
     MINIDUMP_DIRECTORY& entry = g_aDirectory[nEntry];
     ULONG32 nRanges = 0;
-    if (!ReadAt(hFile, entry.Location.Rva, &nRanges, sizeof nRanges) || nRanges > MAX_MEMORY_RANGES ||
-        !ReadAt(hFile, entry.Location.Rva + sizeof nRanges, g_aMemory, nRanges * sizeof g_aMemory[0]))
+    if (!ReadFileAt(hFile, entry.Location.Rva, &nRanges, sizeof nRanges) || nRanges > MAX_MEMORY_RANGES ||
+        !ReadFileAt(hFile, entry.Location.Rva + sizeof nRanges, g_aMemory, nRanges * sizeof g_aMemory[0]))
         return;
     ULONG32 nKept = 0;
     for (ULONG32 i = 0; i < nRanges; ++i) {
@@ -153,9 +140,9 @@ void DropOverlappingMemory(HANDLE hFile, DWORD dwDirectoryRva, size_t nEntry)
     if (nKept == nRanges)
         return;
     entry.Location.DataSize = static_cast<ULONG32>(sizeof nKept + nKept * sizeof g_aMemory[0]);
-    WriteAt(hFile, entry.Location.Rva, &nKept, sizeof nKept);
-    WriteAt(hFile, entry.Location.Rva + sizeof nKept, g_aMemory, nKept * sizeof g_aMemory[0]);
-    WriteAt(hFile, dwDirectoryRva + static_cast<DWORD>(nEntry * sizeof entry), &entry, sizeof entry);
+    WriteFileAt(hFile, entry.Location.Rva, &nKept, sizeof nKept);
+    WriteFileAt(hFile, entry.Location.Rva + sizeof nKept, g_aMemory, nKept * sizeof g_aMemory[0]);
+    WriteFileAt(hFile, dwDirectoryRva + static_cast<DWORD>(nEntry * sizeof entry), &entry, sizeof entry);
 }
 
 // Copies the stack of memory [dwStart, dwEnd) to the end of the file, a chunk at a time; what could
@@ -184,12 +171,12 @@ DWORD AppendStack(HANDLE hFile, uint32_t dwStart, uint32_t dwEnd)
 void AppendLeftOutStacks(HANDLE hFile, const MINIDUMP_DIRECTORY& entry)
 {
     ULONG32 nThreads = 0;
-    if (!ReadAt(hFile, entry.Location.Rva, &nThreads, sizeof nThreads))
+    if (!ReadFileAt(hFile, entry.Location.Rva, &nThreads, sizeof nThreads))
         return;
     for (ULONG32 i = 0; i < nThreads && i < MAX_THREADS; ++i) {
         const DWORD dwAt = entry.Location.Rva + sizeof nThreads + i * static_cast<DWORD>(sizeof(MINIDUMP_THREAD));
         MINIDUMP_THREAD thread;
-        if (!ReadAt(hFile, dwAt, &thread, sizeof thread))
+        if (!ReadFileAt(hFile, dwAt, &thread, sizeof thread))
             return;
         MINIDUMP_MEMORY_DESCRIPTOR& stack = thread.Stack;
         if (stack.Memory.Rva != 0 || stack.Memory.DataSize == 0 || stack.StartOfMemoryRange > 0xFFFFFFFFu)
@@ -199,7 +186,7 @@ void AppendLeftOutStacks(HANDLE hFile, const MINIDUMP_DIRECTORY& entry)
         const uint32_t dwEnd = CommittedEnd(dwStart, dwStart + (stack.Memory.DataSize < dwRoom ? stack.Memory.DataSize : dwRoom));
         stack.Memory.Rva = dwEnd > dwStart ? AppendStack(hFile, dwStart, dwEnd) : 0;
         stack.Memory.DataSize = stack.Memory.Rva != 0 ? dwEnd - dwStart : 0;
-        WriteAt(hFile, dwAt, &thread, sizeof thread);
+        WriteFileAt(hFile, dwAt, &thread, sizeof thread);
     }
 }
 
@@ -210,9 +197,9 @@ void CompleteStreams(HANDLE hFile, DumpOutcome& outcome)
     MINIDUMP_HEADER header;
     uint32_t dwPresent = 0;
     size_t nEntries = 0;
-    if (ReadAt(hFile, 0, &header, sizeof header) && header.Signature == DUMP_SIGNATURE) {
+    if (ReadFileAt(hFile, 0, &header, sizeof header) && header.Signature == DUMP_SIGNATURE) {
         nEntries = header.NumberOfStreams < MAX_DIRECTORY_ENTRIES ? header.NumberOfStreams : MAX_DIRECTORY_ENTRIES;
-        if (!ReadAt(hFile, header.StreamDirectoryRva, g_aDirectory, static_cast<DWORD>(nEntries * sizeof g_aDirectory[0])))
+        if (!ReadFileAt(hFile, header.StreamDirectoryRva, g_aDirectory, nEntries * sizeof g_aDirectory[0]))
             nEntries = 0;
     }
     size_t nOwn = nEntries;
@@ -228,8 +215,8 @@ void CompleteStreams(HANDLE hFile, DumpOutcome& outcome)
     const uint32_t dwMemoryInfo = DumpStreamBit(MEMORY_INFO_LIST_STREAM);
     if ((dwPresent & dwMemoryInfo) == 0 && nOwn < nEntries) {
         const ULONG32 dwType = MemoryInfoListStream;
-        if (WriteAt(hFile, header.StreamDirectoryRva + static_cast<DWORD>(nOwn * sizeof g_aDirectory[0]), &dwType,
-                    sizeof dwType)) {
+        if (WriteFileAt(hFile, header.StreamDirectoryRva + static_cast<DWORD>(nOwn * sizeof g_aDirectory[0]), &dwType,
+                        sizeof dwType)) {
             dwPresent |= dwMemoryInfo;
             outcome.bMemoryInfoAdded = true;
         }

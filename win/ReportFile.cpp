@@ -8,6 +8,7 @@
 #include "core/FolderPath.h"
 #include "win/CheckedRead.h"
 #include "win/NtLayout.h"
+#include "win/ProcessBlock.h"
 
 namespace {
 
@@ -104,11 +105,9 @@ DWORD CreateIn(Folder& folder)
 HANDLE TakeCurrentFolder()
 {
     static wchar_t wszPath[FOLDER_CHARS];
-    uint32_t dwPeb = 0;
     uint32_t dwParameters = 0;
     CurrentFolder current = {};
-    if (!ReadStruct(CurrentThreadBlock() + TEB_PEB, dwPeb) || !ReadStruct(dwPeb + PEB_PARAMETERS, dwParameters) ||
-        !ReadStruct(dwParameters + PARAMETERS_CURRENT_FOLDER, current))
+    if (!CurrentProcessParameters(dwParameters) || !ReadStruct(dwParameters + PARAMETERS_CURRENT_FOLDER, current))
         return nullptr;
     const size_t nBytes = current.path.wBytes < sizeof wszPath ? current.path.wBytes & ~1u : 0;
     const size_t nChars = CopyReadable(current.path.dwBuffer, wszPath, nBytes) / sizeof(wchar_t);

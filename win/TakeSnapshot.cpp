@@ -4,16 +4,17 @@
 
 #include "core/ExceptionDetail.h"
 #include "core/HookOwners.h"
-#include "core/WideDivision.h"
 #include "win/AddressSpace.h"
 #include "win/CheckedRead.h"
 #include "win/ExportNames.h"
 #include "win/HostCodeFile.h"
 #include "win/NtLayout.h"
+#include "win/ProcessBlock.h"
 #include "win/StackScan.h"
 #include "win/TakeModules.h"
 #include "win/TakeScriptSnapshot.h"
 #include "win/ThrowType.h"
+#include "win/Uptime.h"
 
 namespace {
 
@@ -66,15 +67,7 @@ void TakeCrashTime(CrashSnapshot& snap)
         snap.time.nOffsetMinutes = -nBias;
     }
 
-    FILETIME ftCreation, ftExit, ftKernel, ftUser, ftNow;
-    if (GetProcessTimes(GetCurrentProcess(), &ftCreation, &ftExit, &ftKernel, &ftUser)) {
-        GetSystemTimeAsFileTime(&ftNow);
-        const uint64_t qwCreation = (uint64_t{ ftCreation.dwHighDateTime } << 32) | ftCreation.dwLowDateTime;
-        const uint64_t qwNow = (uint64_t{ ftNow.dwHighDateTime } << 32) | ftNow.dwLowDateTime;
-        snap.bHaveUptime = qwNow >= qwCreation;
-        uint16_t wRest;
-        snap.qwUptimeMs = DivideWide(qwNow - qwCreation, 10000, wRest);   // file times count 100 ns
-    }
+    snap.bHaveUptime = ProcessUptimeMs(snap.qwUptimeMs);
 }
 
 // ---- The rest ----
@@ -92,7 +85,7 @@ void TakeThreadAndModules(CrashSnapshot& snap, uint32_t dwThreadBlock)
 
     uint32_t dwPeb;
     uint32_t dwImageBase;
-    if (ReadStruct(dwThreadBlock + TEB_PEB, dwPeb) && ReadStruct(dwPeb + PEB_IMAGE_BASE, dwImageBase)) {
+    if (ProcessBlockOf(dwThreadBlock, dwPeb) && ReadStruct(dwPeb + PEB_IMAGE_BASE, dwImageBase)) {
         snap.dwImageBase = dwImageBase;
         TakeModules(snap, dwPeb, dwImageBase);
         if (snap.host.bHaveExe)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The plugin exports nothing, imports from system DLLs only, says what it is in a version resource
 # and stays small; it has no global that needs constructing, since its entry is DllMain itself and
-# no start-up code would run a constructor: check-plugin-image.sh OBJDUMP PLUGIN MAP
+# no start-up code would run a constructor, nor does it link the compiler's 64-bit division:
+# check-plugin-image.sh OBJDUMP PLUGIN MAP
 set -euo pipefail
-# 304 KiB: the plugin is 296 KiB, of which the table of the game's functions (10,609 starts in 3
+# 304 KiB: the plugin is 295 KiB, of which the table of the game's functions (10,609 starts in 3
 # bytes each, their names front-coded) takes 237 KiB. The bound says when a change grows it by whole
 # kilobytes; bench/README.md has the sizes.
 MAX_SIZE=311296
@@ -47,6 +48,16 @@ if [ "$list_words" = 2 ]; then
   echo "PASS no constructors"
 else
   echo "FAIL the list of constructors holds $list_words words, not only its two ends: a global has a dynamic initializer"
+  status=1
+fi
+
+# 64-bit division goes through core/WideDivision: the compiler's routines for it, and their unwind
+# tables, stay out of the image. The map names such a routine wherever an object pulled it in.
+wide_division=$({ grep -oE '\b_{2,3}(u?(div|mod)di3|u?divmoddi4)\b' "$map" || true; } | sed 's/^_*/__/' | sort -u | tr '\n' ' ')
+if [ -z "$wide_division" ]; then
+  echo "PASS no 64-bit division routines of the compiler"
+else
+  echo "FAIL the map names the compiler's 64-bit division routines ${wide_division% }: divide through DivideWide"
   status=1
 fi
 
