@@ -1,7 +1,11 @@
-// The extended section that follows the report in errordump.txt: where the crash happened (module
-// and offset), how it got there (a scan of the stack for return addresses), which host build it is
-// and which modules were loaded. Portable: the snapshot is plain data that the crash-time code fills
-// with checked reads; this part only writes text.
+// The extended section that follows the report in errordump.txt, in this order: the heading (the
+// likely culprit, the crash time, the process's uptime and where the crash happened, as module and
+// offset), the exception in plain words, the host build with the script site, the script part, the
+// call stack (a scan of the stack for return addresses), the host code patched against the
+// executable's file, the registers, the code around EIP, the stack dump, the memory (the process's
+// address space) and the loaded modules.
+// Portable: the snapshot is plain data that the crash-time code fills with checked reads; this part
+// only writes text.
 #pragma once
 
 #include <cstddef>

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the plugin and runs a typical crash under Wine: the host double
-# of the end-to-end tests (the stand-in for the game) loads build/win32/scmcrash.asi and runs script
-# commands through the patched site, of main.scm's thread 'main', of the streamed script 'gangs' and
-# of the mission's thread 'intro', which makes a ped and a car and then, with 0159, points the camera
-# at a ped it never made: the game crashes where the camera reads that entity. The crash box shows on $DISPLAY,
-# where you press OK, or, without a DISPLAY, on a headless display of the script's own, where the
-# script presses OK. Either way the script saves a picture of the box, then prints errordump.txt
-# (the report, an empty line and the extended section) and where the files are, all in build/demo.
+# of the end-to-end tests (the stand-in for the game), copied as build/demo/gta_sa.exe so that the
+# report names the game's executable as a player's does, loads build/win32/scmcrash.asi and runs
+# script commands through the patched site, of main.scm's thread 'main', of the streamed script
+# 'gangs' and of the mission's thread 'intro', which makes a ped and a car and then, with 0159,
+# points the camera at a ped it never made: the game crashes where the camera reads that entity. The
+# crash box shows on $DISPLAY, where you press OK, or, without a DISPLAY, on a headless display of
+# the script's own, where the script presses OK. Either way the script saves a picture of the box,
+# then prints errordump.txt (the report, an empty line and the extended section) and where the files
+# are, all in build/demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -77,14 +79,15 @@ WindowsPath() {
 }
 
 rm -f "$out/errordump.txt" "$out/errordump.dmp" "$out/crash-box.png"
-(cd "$out" && exec wine "$build/tests/e2e/doubles/scmcrash_host_double.exe" "$(WindowsPath "$build/scmcrash.asi")" demo \
+cp "$build/tests/e2e/doubles/scmcrash_host_double.exe" "$out/gta_sa.exe"
+(cd "$out" && exec wine "$out/gta_sa.exe" "$(WindowsPath "$build/scmcrash.asi")" demo \
     </dev/null >"$out/host-output.txt" 2>&1) &
 host=$!
 
 # The box's X window, once it is on the screen.
 box=
 for _ in $(seq 600); do
-    box=$(xwininfo -root -tree | awk '/"Crash Information": \("scmcrash_host_double.exe"/ { print $1; exit }')
+    box=$(xwininfo -root -tree | awk '/"Crash Information": \("gta_sa.exe"/ { print $1; exit }')
     [ -n "$box" ] && xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable' && break
     box=
     kill -0 "$host" 2>/dev/null || break

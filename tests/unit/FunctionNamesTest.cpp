@@ -116,6 +116,9 @@ const TextCase g_textCases[] = {
     { "the game's, far after the last named start before it", [](CrashSnapshot&) {}, 0x007C4000,
       "gta_sa.exe+0x3C4000 in an unnamed function after _rwD3D9VSGetRadiusInLocalSpace+0x5F0A0" },
     { "the game's, below the table", [](CrashSnapshot&) {}, 0x00401000, "gta_sa.exe+0x1000" },
+    // The row 0x004C9680 CVehicleModelInfo::CreateInstance holds the known crash site 0x004C9691.
+    { "the game's, at a known crash site", [](CrashSnapshot&) {}, 0x004C9691,
+      "gta_sa.exe+0xC9691 CVehicleModelInfo::CreateInstance+0x11" },
     { "another build: the table's addresses are not its own",
       [](CrashSnapshot& s) { s.host.build = GameBuild::STEAM; }, 0x00571B73, "gta_sa.exe+0x171B73" },
     { "the build's word not read", [](CrashSnapshot& s) { s.host.build = GameBuild::NOT_READ; }, 0x00571B73,

@@ -178,9 +178,8 @@ uint32_t& ExecutableBase()
 
 // ---- A copy of the crash DLL under another path ---------------------------------------------
 
-// Copies the crash DLL from this program's folder to the path below that folder, making its
-// folders, loads it and returns its CrashInDll.
-uint32_t LoadCrashDllCopy(const std::wstring& sRelative)
+// This program's folder, with the separator at its end.
+std::wstring ThisProgramFolder()
 {
     wchar_t wszExe[MAX_PATH];
     const DWORD dwLength = GetModuleFileNameW(nullptr, wszExe, MAX_PATH);
@@ -188,8 +187,15 @@ uint32_t LoadCrashDllCopy(const std::wstring& sRelative)
         SetupFailed("find this program's folder");
     std::wstring sFolder(wszExe);
     sFolder.resize(sFolder.find_last_of(L'\\') + 1);
-    const std::wstring sCopy = sFolder + sRelative;
-    for (size_t nSlash = sFolder.size(); (nSlash = sCopy.find(L'\\', nSlash)) != std::wstring::npos; ++nSlash)
+    return sFolder;
+}
+
+// Copies the crash DLL from this program's folder to the full path sCopy, making its folders,
+// loads it and returns its CrashInDll.
+uint32_t LoadCrashDllCopy(const std::wstring& sCopy)
+{
+    const std::wstring sFolder = ThisProgramFolder();
+    for (size_t nSlash = sCopy.find(L'\\') + 1; (nSlash = sCopy.find(L'\\', nSlash)) != std::wstring::npos; ++nSlash)
         CreateDirectoryW(sCopy.substr(0, nSlash).c_str(), nullptr);
     if (!CopyFileW((sFolder + L"scmcrash_crash_dll.dll").c_str(), sCopy.c_str(), FALSE))
         SetupFailed("copy the crash DLL");
@@ -316,17 +322,19 @@ void ExtendedNonAsciiPath()
     LoadPlugin();
     SetThread(THREAD_INTRO, "paths\0\0\0");
     RunCommand(THREAD_INTRO, 0x0001);
-    CrashInDllFromGame(LoadCrashDllCopy(L"модули ü\\crash_ß_日本.dll"));
+    CrashInDllFromGame(LoadCrashDllCopy(ThisProgramFolder() + L"модули ü\\crash_ß_日本.dll"));
 }
 
-// A module whose path is longer than the section's buffer for a name.
+// A module whose path is longer than the section's buffer for a name. It lies in a folder of its
+// own at the drive's root, not below this program's, so that where the name is cut does not depend
+// on the folder of the build.
 void ExtendedLongPath()
 {
     LoadPlugin();
     SetThread(THREAD_INTRO, "paths\0\0\0");
     RunCommand(THREAD_INTRO, 0x0001);
     const std::wstring sFolder(100, L'a');
-    CrashInDllFromGame(LoadCrashDllCopy(L"long\\" + sFolder + L"\\" + sFolder + L"\\" + sFolder + L"\\crash.dll"));
+    CrashInDllFromGame(LoadCrashDllCopy(L"C:\\long\\" + sFolder + L"\\" + sFolder + L"\\" + sFolder + L"\\crash.dll"));
 }
 
 const DoubleCase DUMP_CASES[] = {

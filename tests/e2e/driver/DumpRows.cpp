@@ -136,9 +136,11 @@ std::vector<ExtendedChecks::Expectation> DumpRowExpectations(const PeFacts& host
           { "Fault address:    0x30001001, " + sCopyName + "+0x1001 crash_ß_日本.dll!CrashInDll+0x1",
             Format("  0x%08X  0x%08X  other   ", dll.dwImageBase, dll.dwImageSize) + sCopyName },
           {}, false },
-        // The name is cut in its middle with a visible mark; its start and its file name stay.
+        // C:\long\ and three folders of 100 letters: the name is cut in the middle folder with a
+        // visible mark; its start, with the first folder, and its end, with the last, stay.
         { "extended.long_path", {},
-          { Format("  0x%08X  0x%08X  other   ", dll.dwImageBase, dll.dwImageSize) + "long\\\\a+\\[\\.\\.\\.\\][a\\\\]*\\\\crash\\.dll" },
+          { Format("  0x%08X  0x%08X  other   ", dll.dwImageBase, dll.dwImageSize) +
+            "C:\\\\long\\\\a{100}\\\\a+\\[\\.\\.\\.\\]a+\\\\a{100}\\\\crash\\.dll" },
           false },
         { "zone.offset_sign", {},
           { "Crash time:       [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\+05:30" }, false },
