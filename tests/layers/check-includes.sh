@@ -84,6 +84,22 @@ for module in $fact_modules; do
   done
 done
 
+# The crash path's machinery (threads, hand-over, phases, deadlines) knows nothing of the report it
+# runs: of ours it includes only these.
+machinery_includes=" win/CrashPath.h win/LoaderLock.h win/NtLayout.h "
+for file in "$root/win/CrashPath.h" "$root/win/CrashPath.cpp"; do
+  [ -f "$file" ] || continue
+  lineno=0
+  while IFS= read -r line; do
+    lineno=$((lineno + 1))
+    [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]] || continue
+    if [[ $machinery_includes != *" ${BASH_REMATCH[1]} "* ]]; then
+      echo "${file#"$root"/}:$lineno: \"${BASH_REMATCH[1]}\" (the crash path's machinery includes no part of the report)"
+      violations=$((violations + 1))
+    fi
+  done <"$file"
+done
+
 if [ "$found" = 0 ]; then
   echo "no sources found below $root/{host,core,win,plugin}"
   exit 1
@@ -92,4 +108,4 @@ if [ "$violations" -gt 0 ]; then
   echo "$violations include(s) against the rules"
   exit 1
 fi
-echo "the layer rule and the facts' rule hold below $root"
+echo "the layer rule, the facts' rule and the machinery's rule hold below $root"
