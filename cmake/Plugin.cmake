@@ -1,4 +1,4 @@
-# The plugin scmcrash.asi: a DLL with no exports that imports from system DLLs only.
+# The plugin scmcrash.asi: a DLL whose one export is its watcher's entry, importing from system DLLs only.
 
 configure_file(plugin/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc @ONLY)
 
@@ -7,20 +7,21 @@ configure_file(plugin/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc @ONLY
 add_library(scmcrash_plugin_objects OBJECT
     plugin/Startup.cpp
     plugin/SitePatch.cpp
-    plugin/ScriptCommandHook.cpp)
+    plugin/ScriptCommandHook.cpp
+    plugin/WatcherStart.cpp)
 target_compile_options(scmcrash_plugin_objects PRIVATE ${SCMCRASH_SMALL_CODE})
-target_link_libraries(scmcrash_plugin_objects PRIVATE scmcrash_win)
+target_link_libraries(scmcrash_plugin_objects PRIVATE scmcrash_win scmcrash_watch)
 
 # A plugin image named NAME.asi from the plugin's code on win/ and the core; further sources go
 # first, so that what they define is not taken from the core's archive.
 function(scmcrash_plugin_image target name)
     add_library(${target} SHARED ${ARGN} $<TARGET_OBJECTS:scmcrash_plugin_objects> ${PROJECT_BINARY_DIR}/version.rc)
-    target_link_libraries(${target} PRIVATE scmcrash_win)
+    target_link_libraries(${target} PRIVATE scmcrash_win scmcrash_watch)
     # DllMain is the entry itself: the C runtime's DLL start-up code has nothing to do here, so a
     # global with a dynamic initializer would never be constructed (the image test checks that
     # there is none).
     target_link_options(${target} PRIVATE
-        -static -s -nostartfiles -Wl,-e,_DllMain@12 -Wl,--exclude-all-symbols -Wl,--gc-sections
+        -static -s -nostartfiles -Wl,-e,_DllMain@12 -Wl,--exclude-all-symbols -Wl,--kill-at -Wl,--gc-sections
         -Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
     set_target_properties(${target} PROPERTIES
         OUTPUT_NAME ${name}

@@ -2,8 +2,8 @@
 #include "plugin/ScriptCommandHook.h"
 
 extern "C" {
-alignas(16) LastCommandRecord g_lastCommand;
-alignas(64) CommandHistory g_commandHistory;
+alignas(64) WatchRecord g_ownRecord;
+WatchRecord* g_pWatchRecord = &g_ownRecord;
 uint32_t g_dwChainTarget;
 }
 
@@ -11,17 +11,21 @@ uint32_t g_dwChainTarget;
 static_assert(COMMAND_COUNTER == 0x00A447F4);
 static_assert(offsetof(ScriptThread, szName) == 0x08);
 static_assert(offsetof(ScriptThread, dwInstructionAddress) == 0x14);
+static_assert(offsetof(WatchRecord, lastCommand) == 0);
 static_assert(offsetof(LastCommandRecord, wLastOpcode) == 4);
 static_assert(offsetof(LastCommandRecord, szLastThreadName) == 6);
+static_assert(offsetof(WatchRecord, history) == 64);
 static_assert(HISTORY_LENGTH == 32 && sizeof(HistoryEntry) == 16);
 static_assert(offsetof(HistoryEntry, dwInstruction) == 4 && offsetof(HistoryEntry, dwOpcode) == 8);
 static_assert(offsetof(CommandHistory, dwCount) == 512);
 
-// RECORD_COMMAND, the hook's steps after the counter: thread, opcode word, the ring's slot
-// dwCount % 32 (thread, instruction address, opcode word zero-extended; dwCount one up, wrapping at
-// 2^32), then the name as a bounded 8-byte string copy: the bytes up to the first NUL, NUL after
-// it, all 8 bytes when there is none, reading only the 8 bytes of the name field. No branch and no
-// call; reads ESI, changes EAX, ECX, EDX and the flags.
+// RECORD_COMMAND, the hook's steps after the counter, into the record that g_pWatchRecord points
+// at (the one shared with the watcher, or the plugin's own when there is none): thread, the ring's
+// slot dwCount % 32 (thread, instruction address, opcode word zero-extended; dwCount one up,
+// wrapping at 2^32), opcode word, then the name as a bounded 8-byte string copy: the bytes up to
+// the first NUL, NUL after it, all 8 bytes when there is none, reading only the 8 bytes of the name
+// field. The record's address is loaded twice, since the name takes all three free registers. No
+// branch and no call; reads ESI, changes EAX, ECX, EDX and the flags.
 //
 // ScriptCommandHook, entered from the seven bytes `mov eax, ScriptCommandHook; call eax` at the site.
 //   in:       ESI = the running ScriptThread; EAX = this routine's address; nothing on the stack but
@@ -45,19 +49,19 @@ asm(R"(
     .intel_syntax noprefix
     .text
     .macro RECORD_COMMAND
-    mov     dword ptr [_g_lastCommand], esi
+    mov     eax, dword ptr [_g_pWatchRecord]
+    mov     dword ptr [eax], esi
 
-    mov     edx, [esi + 0x14]
-    movzx   eax, word ptr [edx]
-    mov     word ptr [_g_lastCommand + 4], ax
-
-    mov     ecx, dword ptr [_g_commandHistory + 512]
-    inc     dword ptr [_g_commandHistory + 512]
+    mov     ecx, dword ptr [eax + 576]
+    inc     dword ptr [eax + 576]
     and     ecx, 31
     shl     ecx, 4
-    mov     dword ptr [_g_commandHistory + ecx], esi
-    mov     dword ptr [_g_commandHistory + ecx + 4], edx
-    mov     dword ptr [_g_commandHistory + ecx + 8], eax
+    mov     edx, [esi + 0x14]
+    mov     dword ptr [eax + ecx + 64], esi
+    mov     dword ptr [eax + ecx + 68], edx
+    movzx   edx, word ptr [edx]
+    mov     word ptr [eax + 4], dx
+    mov     dword ptr [eax + ecx + 72], edx
 
     # The name as one 64-bit value x in EDX:ECX. The lowest set bit of
     # t = (x - 0x0101010101010101) & ~x & 0x8080808080808080 marks the first NUL exactly, and
@@ -77,8 +81,9 @@ asm(R"(
     sbb     edx, 0
     and     ecx, [esi + 0x08]
     and     edx, [esi + 0x0C]
-    mov     dword ptr [_g_lastCommand + 6], ecx
-    mov     dword ptr [_g_lastCommand + 10], edx
+    mov     eax, dword ptr [_g_pWatchRecord]
+    mov     dword ptr [eax + 6], ecx
+    mov     dword ptr [eax + 10], edx
     .endm
 
     .globl  _ScriptCommandChain

@@ -1,16 +1,15 @@
-// The hook that the patched script-command site calls, and the record of the last command and the
-// ring of the last commands that it keeps.
+// The hook that the patched script-command site calls, and the record where it keeps the last
+// command and the ring of the last commands.
 #pragma once
 
-#include "core/CommandHistory.h"
-#include "host/HostContract.h"
+#include "core/WatchRecord.h"
 
 extern "C" {
 
-// What the script engine did last; written only by ScriptCommandHook, read by the crash filter.
-extern LastCommandRecord g_lastCommand;
-// The last HISTORY_LENGTH commands; written only by ScriptCommandHook, read by the crash filter.
-extern CommandHistory g_commandHistory;
+// The record the hook writes: the one shared with the watcher once start-up has made it, else the
+// plugin's own. Set before the site is aimed at the hook, never changed after.
+extern WatchRecord* g_pWatchRecord;
+extern WatchRecord g_ownRecord;
 
 // The other module's code that the chained entries go on to; set before the site is aimed at them.
 extern uint32_t g_dwChainTarget;

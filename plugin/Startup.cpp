@@ -1,12 +1,15 @@
-// The plugin's entry: on process attach it takes the host's script-command site for the hook (or
-// chains with another module's hook there), prepares the report and installs the crash filter with
-// the crash path's jobs. Nothing is undone later; the plugin stays loaded for good.
+// The plugin's entry: on process attach it makes the record it shares with its watcher, takes the
+// host's script-command site for the hook (or chains with another module's hook there), prepares
+// the report, installs the crash filter with the crash path's jobs and starts the watcher. Nothing
+// is undone later; the plugin stays loaded for good. In the watcher's own process it does nothing:
+// the watch entry does all there.
 #include <windows.h>
 
 #include <cstdint>
 
 #include "plugin/ScriptCommandHook.h"
 #include "plugin/SitePatch.h"
+#include "plugin/WatcherStart.h"
 #include "win/CrashFilter.h"
 #include "win/FilterKeeper.h"
 #include "win/Report.h"
@@ -19,12 +22,18 @@ void KeepWatch()
 {
     ReclaimTopLevelFilter();
     KeepScriptCommandSite();
+    KeepWatchRecord();
 }
 
 } // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID pReserved)
 {
+    if (IsWatcherProcess())
+        return TRUE;
+    // Detach with pReserved set: the process ends through ExitProcess.
+    if (dwReason == DLL_PROCESS_DETACH && pReserved != nullptr)
+        MarkNormalEnd();
     if (dwReason != DLL_PROCESS_ATTACH)
         return TRUE;
 
@@ -34,9 +43,12 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
                        reinterpret_cast<LPCSTR>(&DllMain), &hSelf);
 
     auto Address = [](void (*pEntry)()) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pEntry)); };
+    g_pWatchRecord = MakeWatchRecord();
     TakeScriptCommandSite({ Address(ScriptCommandHook), Address(ScriptCommandChain), Address(ScriptCommandChainEax) });
-    PrepareReport({ &g_lastCommand, &g_commandHistory, &g_siteWatch });
+    KeepWatchRecord();
+    PrepareReport({ &g_pWatchRecord->lastCommand, &g_pWatchRecord->history, &g_siteWatch, g_pWatchRecord });
     InstallCrashFilter({ .pKeepWatch = KeepWatch, .pReport = ReportCrash, .pDump = WriteCrashDump,
                          .pAfterDump = AppendCrashSymbols });
+    StartWatcher(hSelf);
     return TRUE;
 }

@@ -51,6 +51,13 @@ SaveOutcome WriteReportFile()
     return saved;
 }
 
+// The watcher stays silent once the report is in a file, and says that a crash was taken when the
+// game ends before.
+void TellWatcher(GameState state)
+{
+    InterlockedExchange(reinterpret_cast<volatile LONG*>(&g_hook.pWatch->dwState), static_cast<LONG>(state));
+}
+
 // Where the report thread cannot run, the watchdog may not either, and nothing would end the process
 // if the box hung: the box comes only when the loader lock, which its first window may need, is free
 // or this thread's.
@@ -76,7 +83,11 @@ void PrepareReport(const HookRecords& hook)
 
 void ReportCrash(bool bFaulting)
 {
+    g_hook.pWatch->dwCrashCode = TheCrash().dwCode;
+    TellWatcher(GameState::CRASH_TAKEN);
     const SaveOutcome saved = WriteReportFile();
+    if (saved.place != SaveOutcome::Place::NOWHERE)
+        TellWatcher(GameState::REPORT_WRITTEN);
     if (!BoxCanShow(bFaulting))
         EndProcess(true);
 

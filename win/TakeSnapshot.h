@@ -11,14 +11,17 @@
 
 #include "core/CommandHistory.h"
 #include "core/Snapshot.h"
+#include "core/WatchRecord.h"
 #include "host/HostContract.h"
 
 // What the plugin keeps while the game runs, read at the crash: the hook's record of the last
-// command and its ring of commands, and what the plugin did at the script-command site.
+// command and its ring of commands, what the plugin did at the script-command site, and the record
+// it shares with its watcher.
 struct HookRecords {
     const LastCommandRecord* pLastCommand;
     const CommandHistory* pHistory;
     const SiteWatch* pSiteWatch;
+    WatchRecord* pWatch;   // shared with the watcher: the crash path's states go there
 };
 
 // The words of the executable that tell the game's builds apart, each read checked.

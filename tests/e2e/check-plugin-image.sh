@@ -1,24 +1,24 @@
 #!/usr/bin/env bash
-# The plugin exports nothing, imports from system DLLs only, says what it is in a version resource
+# The plugin exports its watcher's entry alone, imports from system DLLs only, says what it is in a version resource
 # and stays small; it has no global that needs constructing, since its entry is DllMain itself and
 # no start-up code would run a constructor, nor does it link the compiler's 64-bit division:
 # check-plugin-image.sh OBJDUMP PLUGIN MAP
 set -euo pipefail
-# 304 KiB: the plugin is 295 KiB, of which the table of the game's functions (10,609 starts in 3
-# bytes each, their names front-coded) takes 237 KiB. The bound says when a change grows it by whole
-# kilobytes; bench/README.md has the sizes.
-MAX_SIZE=311296
+# 312 KiB: the plugin is 303 KiB, of which the table of the game's functions (10,609 starts in 3
+# bytes each, their names front-coded) takes 237 KiB and the watcher 8 KiB. The bound says when a
+# change grows it by whole kilobytes; bench/README.md has the sizes.
+MAX_SIZE=319488
 headers=$("$1" -p "$2")
 status=0
 
-# MinGW may leave an export directory; it must list no function and no name.
-while read -r count; do
-  if [ "$count" != 00000000 ]; then
-    echo "FAIL export directory lists 0x$count entries"
-    status=1
-  fi
-done < <(grep -A2 '^Number in:' <<<"$headers" | grep 'Table' | awk '{print $NF}')
-[ $status -eq 0 ] && echo "PASS no exports"
+# One export, by name: the watcher's entry that rundll32.exe calls (ScmcrashWatch, with its W).
+exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$headers" | tail -n +2 | grep -oE '\] [A-Za-z_@0-9]+$' | cut -c3- | tr '\n' ' ')
+if [ "$exports" = "ScmcrashWatchW " ]; then
+  echo "PASS exports ScmcrashWatchW alone"
+else
+  echo "FAIL exports ${exports:-nothing}, not ScmcrashWatchW alone"
+  status=1
+fi
 
 dlls=$(grep -o 'DLL Name: .*' <<<"$headers" | cut -d' ' -f3 | tr '[:upper:]' '[:lower:]')
 grep -qx kernel32.dll <<<"$dlls" || { echo "FAIL no import from kernel32.dll found"; status=1; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the layer rule on the include lines of the plugin's sources below ROOT: includes point down
-# only, plugin/ -> win/ -> core/ -> host/, and core/ and host/ take no platform header; and that
-# core/'s modules of facts include no text part.
+# only, plugin/ -> win/ -> core/ -> host/, with watch/ (the watcher's process, not crash-time code)
+# beside win/ on core/ and host/ alone, and core/ and host/ take no platform header; and that core/'s
+# modules of facts include no text part.
 #   check-includes.sh ROOT
 # Prints each violation as FILE:LINE: INCLUDE (the rule it breaks) and exits 1 when there is one.
 set -uo pipefail
@@ -13,13 +14,14 @@ declare -A allowed=(
   [host]=""
   [core]="core host"
   [win]="win core host"
-  [plugin]="plugin win core host"
+  [watch]="watch core host"
+  [plugin]="plugin win watch core host"
 )
-declare -A platform=([host]=no [core]=no [win]=yes [plugin]=yes)
+declare -A platform=([host]=no [core]=no [win]=yes [watch]=yes [plugin]=yes)
 
 violations=0
 found=0
-for layer in host core win plugin; do
+for layer in host core win watch plugin; do
   [ -d "$root/$layer" ] || continue
   while IFS= read -r -d '' file; do
     found=1
@@ -48,7 +50,7 @@ done
 # include no text part: the text format, the section's lines, a header that declares a Compose
 # function, or one that includes a text part.
 fact_modules="ActiveList CodeForms CommandHistory HookOwners ModuleKinds Modules Registers ScriptSnapshot SiteForm
-              Snapshot ThreadKind VersionResource"
+              Snapshot ThreadKind VersionResource WatchRecord"
 declare -A text=([TextFormat.h]=1 [SectionText.h]=1)
 headers=()
 [ -d "$root/core" ] && mapfile -t headers < <(find "$root/core" -maxdepth 1 -name "*.h" | sort)
@@ -101,7 +103,7 @@ for file in "$root/win/CrashPath.h" "$root/win/CrashPath.cpp"; do
 done
 
 if [ "$found" = 0 ]; then
-  echo "no sources found below $root/{host,core,win,plugin}"
+  echo "no sources found below $root/{host,core,win,watch,plugin}"
   exit 1
 fi
 if [ "$violations" -gt 0 ]; then
