@@ -220,36 +220,36 @@ bool CheckVariant(Variant& variant)
 }
 
 // The places in the plugin's readable memory that hold the nPattern bytes at pbyPattern: how many,
-// and the last of them.
+// and the last of them. Its memory is its image and the shared memory it mapped (where it keeps the
+// record it shares with its watcher): every mapped view of the process.
 const uint8_t* FindInImage(const uint8_t* pbyBase, size_t nSize, const uint8_t* pbyPattern, size_t nPattern,
                            int* pnMatches)
 {
     const uint8_t* pbyFound = nullptr;
     *pnMatches = 0;
-    for (size_t nOffset = 0; nOffset < nSize;) {
-        MEMORY_BASIC_INFORMATION info;
-        if (VirtualQuery(pbyBase + nOffset, &info, sizeof info) != sizeof info)
-            break;
+    const uint8_t* pbyAt = nullptr;
+    for (MEMORY_BASIC_INFORMATION info; VirtualQuery(pbyAt, &info, sizeof info) == sizeof info;) {
         const uint8_t* pbyRegion = static_cast<const uint8_t*>(info.BaseAddress);
-        const size_t nRegion = info.RegionSize - static_cast<size_t>(pbyBase + nOffset - pbyRegion);
+        const bool bInImage = pbyRegion >= pbyBase && pbyRegion < pbyBase + nSize;
         const DWORD dwReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ
                                | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
         const bool bReadable = (info.Protect & dwReadable) && !(info.Protect & PAGE_GUARD);
-        if (info.State == MEM_COMMIT && bReadable) {
-            const uint8_t* pbyFrom = pbyBase + nOffset;
-            for (size_t i = 0; i + nPattern <= nRegion; ++i) {
-                if (memcmp(pbyFrom + i, pbyPattern, nPattern) == 0) {
+        if (info.State == MEM_COMMIT && bReadable && (bInImage || info.Type == MEM_MAPPED)) {
+            for (size_t i = 0; i + nPattern <= info.RegionSize; ++i) {
+                if (memcmp(pbyRegion + i, pbyPattern, nPattern) == 0) {
                     ++*pnMatches;
-                    pbyFound = pbyFrom + i;
+                    pbyFound = pbyRegion + i;
                 }
             }
         }
-        nOffset += nRegion;
+        if (pbyRegion + info.RegionSize < pbyRegion)
+            break;
+        pbyAt = pbyRegion + info.RegionSize;
     }
     return pbyFound;
 }
 
-// The plugin keeps its record where it likes; find it as the one place in the plugin's image that
+// The plugin keeps its record where it likes; find it as the one place in the plugin's memory that
 // holds the record of a distinctive command, and still the one after a second, different command.
 const void* FindRecordAfter(const uint8_t* pbyBase, size_t nSize, uint32_t dwThread,
                             const void* pKnown, int* pnMatches)

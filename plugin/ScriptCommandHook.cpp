@@ -24,15 +24,16 @@ static_assert(offsetof(CommandHistory, dwCount) == 512);
 // slot dwCount % 32 (thread, instruction address, opcode word zero-extended; dwCount one up,
 // wrapping at 2^32), opcode word, then the name as a bounded 8-byte string copy: the bytes up to
 // the first NUL, NUL after it, all 8 bytes when there is none, reading only the 8 bytes of the name
-// field. The record's address is loaded twice, since the name takes all three free registers. No
-// branch and no call; reads ESI, changes EAX, ECX, EDX and the flags.
+// field. EAX holds the record's address on entry; it is loaded again for the name, which takes all
+// three free registers. No branch and no call; reads ESI, changes EAX, ECX, EDX and the flags.
 //
 // ScriptCommandHook, entered from the seven bytes `mov eax, ScriptCommandHook; call eax` at the site.
 //   in:       ESI = the running ScriptThread; EAX = this routine's address; nothing on the stack but
 //             the return address (SCRIPT_COMMAND_SITE + 7).
 //   kept:     EBX, ESI, EDI, EBP; ESP balanced by a plain ret; no x87, MMX or SSE register touched.
 //   changed:  EAX, ECX, EDX and the flags.
-// The counter first (a plain 16-bit increment that wraps at 0xFFFF), then RECORD_COMMAND.
+// The record's address, the counter (a plain 16-bit increment that wraps at 0xFFFF), then
+// RECORD_COMMAND.
 // Aligned to a cache line so that its cost does not depend on where the linker puts it.
 //
 // ScriptCommandChain and ScriptCommandChainEax, entered from another module's hook at the site whose
@@ -49,7 +50,6 @@ asm(R"(
     .intel_syntax noprefix
     .text
     .macro RECORD_COMMAND
-    mov     eax, dword ptr [_g_pWatchRecord]
     mov     dword ptr [eax], esi
 
     mov     ecx, dword ptr [eax + 576]
@@ -95,6 +95,7 @@ _ScriptCommandChain:
     push    eax
     push    ecx
     push    edx
+    mov     eax, dword ptr [_g_pWatchRecord]
     RECORD_COMMAND
     pop     edx
     pop     ecx
@@ -104,6 +105,7 @@ _ScriptCommandChain:
     .globl  _ScriptCommandHook
     .p2align 6
 _ScriptCommandHook:
+    mov     eax, dword ptr [_g_pWatchRecord]
     inc     word ptr ds:[0x00A447F4]
     RECORD_COMMAND
     ret
