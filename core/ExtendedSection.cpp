@@ -35,6 +35,28 @@ void CivilFromDays(uint32_t dwDays, unsigned& nYear, unsigned& nMonth, unsigned&
     nYear = dwYearOfEra + dwEra * 400 + (nMonth <= 2 ? 1 : 0);
 }
 
+// Whether an end that this report does not see would still be reported.
+void ComposeWatcher(TextSink& sink, const WatcherFacts& watcher)
+{
+    switch (watcher.start) {
+    case WatcherStart::RUNNING:
+        if (watcher.bEnded)
+            Line(sink, "Watcher:          not running (process %u was ended by another program)", watcher.dwId);
+        else
+            Line(sink, "Watcher:          running as process %u beside the game", watcher.dwId);
+        return;
+    case WatcherStart::NO_RECORD:
+        Line(sink, "Watcher:          not running (no shared memory for its record: error %u)", watcher.dwError);
+        return;
+    case WatcherStart::NO_PROGRAM:
+        Line(sink, "Watcher:          not running (rundll32.exe could not be started: error %u)", watcher.dwError);
+        return;
+    case WatcherStart::NOT_YET:
+        break;
+    }
+    Line(sink, "Watcher:          not running (not started yet)");
+}
+
 void ComposeHeading(TextSink& sink, const CrashSnapshot& snap)
 {
     Line(sink, "scmcrash %s: extended report", SCMCRASH_VERSION_TEXT);
@@ -57,6 +79,8 @@ void ComposeHeading(TextSink& sink, const CrashSnapshot& snap)
     } else {
         Line(sink, "Process uptime:   could not be obtained");
     }
+
+    ComposeWatcher(sink, snap.watcher);
 
     char szWhere[LINE_SIZE / 2];
     CodeAddressText(szWhere, sizeof szWhere, snap, snap.registers.general.dwEip);

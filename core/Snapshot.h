@@ -10,6 +10,7 @@
 #include "core/Registers.h"
 #include "core/ScriptSnapshot.h"
 #include "core/SiteForm.h"
+#include "core/WatchRecord.h"
 #include "host/HostContract.h"
 
 constexpr size_t MAX_EXCEPTION_PARAMS = 15;     // the platform's EXCEPTION_MAXIMUM_PARAMETERS
@@ -157,11 +158,20 @@ struct LocalTime {
     int32_t  nOffsetMinutes;   // local time minus UTC
 };
 
+// The watcher beside the game, as its record and the system say at the crash.
+struct WatcherFacts {
+    WatcherStart start;
+    uint32_t     dwId;       // its process, when started
+    uint32_t     dwError;    // why it could not start
+    bool         bEnded;     // started, and ended since: another program ended it
+};
+
 struct CrashSnapshot {
     RegisterFacts registers;      // EIP and ESP among them: where the crash happened
     LocalTime  time;
     bool       bHaveUptime;
     uint64_t   qwUptimeMs;
+    WatcherFacts watcher;
 
     HostBuild  host;
     ScriptSnapshot script;   // read only when host.build is the expected one

@@ -145,9 +145,25 @@ void TakeReportFacts(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionInf
     snap.script.bHaveParamSlots = ReadStruct(SCRIPT_PARAMS, snap.script.adwParamSlots);
 }
 
+// The watcher as its record says, and whether its process still runs: OpenProcess and a wait of
+// no time take no lock.
+void TakeWatcher(WatcherFacts& watcher, const WatchRecord& record)
+{
+    watcher.start = static_cast<WatcherStart>(record.dwWatcherStart);
+    watcher.dwId = record.dwWatcherId;
+    watcher.dwError = record.dwStartError;
+    if (watcher.start != WatcherStart::RUNNING)
+        return;
+    HANDLE hWatcher = OpenProcess(SYNCHRONIZE, FALSE, watcher.dwId);
+    watcher.bEnded = hWatcher == nullptr || WaitForSingleObject(hWatcher, 0) != WAIT_TIMEOUT;
+    if (hWatcher != nullptr)
+        CloseHandle(hWatcher);
+}
+
 void TakeSectionFacts(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionInfo, uint32_t dwThreadBlock,
                       const HookRecords& hook)
 {
+    TakeWatcher(snap.watcher, *hook.pWatch);
     TakeThreadAndModules(snap, dwThreadBlock);
     TakeException(snap.exception, *exceptionInfo.ExceptionRecord);
     TakeSiteAndBuild(snap.host, *hook.pSiteWatch);

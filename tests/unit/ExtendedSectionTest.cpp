@@ -166,6 +166,7 @@ TEST(ComposeExtendedSection, TypicalCrashInAPlugin)
         "Advice:           update or remove scripts\\foo.asi first, and send this file to its author\r\n"
         "Crash time:       2026-12-30T07:05:09+01:00\r\n"
         "Process uptime:   1:02:03.004 (h:mm:ss)\r\n"
+        "Watcher:          not running (not started yet)\r\n"
         "Fault address:    0x1001297F, scripts\\foo.asi+0x1297F\r\n"
         "\r\n"
         "Exception\r\n"
@@ -309,6 +310,18 @@ const TextCase g_textCases[] = {
     { "exactly UTC",
       [](CrashSnapshot& s) { s.time.nOffsetMinutes = 0; },
       { "Crash time:       2026-12-30T07:05:09+00:00" }, {} },
+    { "watcher running",
+      [](CrashSnapshot& s) { s.watcher = { WatcherStart::RUNNING, 312, 0, false }; },
+      { "Watcher:          running as process 312 beside the game" }, {} },
+    { "watcher ended by another program",
+      [](CrashSnapshot& s) { s.watcher = { WatcherStart::RUNNING, 312, 0, true }; },
+      { "Watcher:          not running (process 312 was ended by another program)" }, {} },
+    { "watcher without shared memory",
+      [](CrashSnapshot& s) { s.watcher = { WatcherStart::NO_RECORD, 0, 8, false }; },
+      { "Watcher:          not running (no shared memory for its record: error 8)" }, {} },
+    { "watcher whose program could not start",
+      [](CrashSnapshot& s) { s.watcher = { WatcherStart::NO_PROGRAM, 0, 2, false }; },
+      { "Watcher:          not running (rundll32.exe could not be started: error 2)" }, {} },
     { "long uptime",
       [](CrashSnapshot& s) { s.qwUptimeMs = 100ull * 3600 * 1000 + 999; },
       { "Process uptime:   100:00:00.999 (h:mm:ss)" }, {} },

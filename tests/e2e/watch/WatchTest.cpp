@@ -36,6 +36,7 @@ struct Row {
     const char* szCode = nullptr;     // the name after the exit code
     bool bDetached = false;           // the game's detach ran (ExitProcess)
     bool bFromOutside = false;        // this program ends the game
+    const char* szWatcherLine = nullptr;   // the game's own section on its watcher; {ID}: its process id
 };
 
 const Row ROWS[] = {
@@ -62,8 +63,10 @@ const Row ROWS[] = {
       "the exit code of abort()", true },
     { "watch.normal_return", "main", 0, Seen::NOTHING },
     { "watch.exit_zero", "main", 0, Seen::NOTHING },
-    { "watch.access_violation", "crasher", 0xC0000005, Seen::GAME_REPORT },
-    { "watch.watcher_killed", "crasher", 0xC0000005, Seen::GAME_REPORT },
+    { "watch.access_violation", "crasher", 0xC0000005, Seen::GAME_REPORT, nullptr, nullptr, false, false,
+      "Watcher:          running as process {ID} beside the game" },
+    { "watch.watcher_killed", "crasher", 0xC0000005, Seen::GAME_REPORT, nullptr, nullptr, false, false,
+      "Watcher:          not running (process {ID} was ended by another program)" },
 };
 
 int g_nFailures;
@@ -302,6 +305,9 @@ public:
         std::string sFile;
         Result(ReadWholeFile(ReportPath(), sFile) && !sBox.empty() && sFile.compare(0, sBox.size(), sBox) == 0, m_sCase,
                "errordump.txt holds the game's own report");
+        std::string sWatcher = row.szWatcherLine;
+        sWatcher.replace(sWatcher.find("{ID}"), 4, std::to_string(game.dwWatcher));
+        Result(sFile.find("\r\n" + sWatcher + "\r\n") != std::string::npos, m_sCase, "the section says", sWatcher);
         CheckNoBox("the watcher stays silent after the game's own report");
         CheckWatcherGone(game, "the end");
     }
