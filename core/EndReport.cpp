@@ -38,6 +38,11 @@ const EndText g_endTexts[] = {
       "Recommendation: Code of the game or of a mod wrote past a block of memory or freed one twice; remove the "
       "mods and plugins added last, one at a time.",
       "STATUS_HEAP_CORRUPTION" },
+    { GameEnd::UNSEEN_CRASH,
+      "The game crashed, and scmcrash's crash handler did not run.\r\n"
+      "Recommendation: Another tool's crash handler took the crash first (look for its log), or the crash came "
+      "where no handler runs; remove the mods and scripts added last, one at a time.",
+      "the crash's exit code" },
     { GameEnd::EXITED,
       "The game ended itself with an exit code other than 0, without a crash.\r\n"
       "Recommendation: The game or a mod ended it on an error of its own: look in the mods' logs.",
@@ -149,7 +154,7 @@ void ComposeHistory(TextSink& sink, const WatchRecord& record)
 
 GameEnd JudgeGameEnd(uint32_t dwState, uint32_t dwExitCode)
 {
-    if (dwState == static_cast<uint32_t>(GameState::REPORT_WRITTEN))
+    if (dwState == static_cast<uint32_t>(GameState::REPORT_DELIVERED))
         return GameEnd::REPORTED;
     if (dwState == static_cast<uint32_t>(GameState::CRASH_TAKEN))
         return GameEnd::CRASH_UNFINISHED;
@@ -162,7 +167,9 @@ GameEnd JudgeGameEnd(uint32_t dwState, uint32_t dwExitCode)
         return GameEnd::ABORT;
     if (dwExitCode == EXIT_HEAP_CORRUPTION)
         return GameEnd::HEAP_CORRUPTION;
-    return bDetached ? GameEnd::EXITED : GameEnd::TERMINATED;
+    if (bDetached)
+        return GameEnd::EXITED;
+    return (dwExitCode & EXIT_ERROR_SEVERITY) == EXIT_ERROR_SEVERITY ? GameEnd::UNSEEN_CRASH : GameEnd::TERMINATED;
 }
 
 void ComposeEndReport(char* szReport, const WatchRecord& record, GameEnd end, const EndFacts& facts)

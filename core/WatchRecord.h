@@ -20,7 +20,7 @@ enum class GameState : uint32_t {
     LOADING = 0,          // the record is being filled
     RUNNING = 1,
     CRASH_TAKEN = 2,      // the crash path claimed a crash; its report is not in a file yet
-    REPORT_WRITTEN = 3,   // errordump.txt holds the crash's report
+    REPORT_DELIVERED = 3,   // errordump.txt holds the crash's report, or its box showed it
     NORMAL_END = 4,       // the process's detach ran: the game ended through ExitProcess
 };
 
@@ -56,11 +56,12 @@ static_assert(offsetof(WatchRecord, history) + offsetof(CommandHistory, dwCount)
 // How the game ended, judged from its state in the record and its exit code.
 enum class GameEnd : uint8_t {
     NORMAL,              // detach ran and the code is 0: nothing to report
-    REPORTED,            // the crash path's report is in errordump.txt: nothing to add
+    REPORTED,            // the crash path's report is in errordump.txt or was shown: nothing to add
     CRASH_UNFINISHED,    // the crash path took a crash and the game ended before its report was written
     FAIL_FAST,           // 0xC0000409
     ABORT,               // 3: the C runtime's abort()
     HEAP_CORRUPTION,     // 0xC0000374
+    UNSEEN_CRASH,        // no detach, an exception's code: a crash that scmcrash's handler never saw
     EXITED,              // detach ran: ExitProcess with another code
     TERMINATED,          // no detach: TerminateProcess, from inside or outside, or an ending of its own kind
 };
@@ -68,5 +69,6 @@ enum class GameEnd : uint8_t {
 constexpr uint32_t EXIT_FAIL_FAST = 0xC0000409;
 constexpr uint32_t EXIT_HEAP_CORRUPTION = 0xC0000374;
 constexpr uint32_t EXIT_ABORT = 3;
+constexpr uint32_t EXIT_ERROR_SEVERITY = 0xC0000000;   // the top bits of every error status, an exception's among them
 
 GameEnd JudgeGameEnd(uint32_t dwState, uint32_t dwExitCode);

@@ -29,12 +29,10 @@ void KeepWatch()
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID pReserved)
 {
-    if (IsWatcherProcess())
-        return TRUE;
     // Detach with pReserved set: the process ends through ExitProcess.
     if (dwReason == DLL_PROCESS_DETACH && pReserved != nullptr)
         MarkNormalEnd();
-    if (dwReason != DLL_PROCESS_ATTACH)
+    if (dwReason != DLL_PROCESS_ATTACH || IsWatcherProcess())
         return TRUE;
 
     // The patched site and the filter point into this module: a FreeLibrary must not unmap it.

@@ -51,8 +51,8 @@ SaveOutcome WriteReportFile()
     return saved;
 }
 
-// The watcher stays silent once the report is in a file, and says that a crash was taken when the
-// game ends before.
+// The watcher stays silent once the report is in a file or the player saw its box, and says that a
+// crash was taken when the game ends before either.
 void TellWatcher(GameState state)
 {
     InterlockedExchange(reinterpret_cast<volatile LONG*>(&g_hook.pWatch->dwState), static_cast<LONG>(state));
@@ -87,7 +87,7 @@ void ReportCrash(bool bFaulting)
     TellWatcher(GameState::CRASH_TAKEN);
     const SaveOutcome saved = WriteReportFile();
     if (saved.place != SaveOutcome::Place::NOWHERE)
-        TellWatcher(GameState::REPORT_WRITTEN);
+        TellWatcher(GameState::REPORT_DELIVERED);
     if (!BoxCanShow(bFaulting))
         EndProcess(true);
 
@@ -95,6 +95,7 @@ void ReportCrash(bool bFaulting)
     JoinReportFileText(g_szFileText, sizeof g_szFileText, g_szErrorString, g_szExtendedSection);
     LetDumpBegin();
     ShowCrashBox(g_szBoxText);
+    TellWatcher(GameState::REPORT_DELIVERED);
     const bool bDumpDone = FinishDump();
     const bool bSymbolsDone = bDumpDone && FinishAfterDump();
     CallReplacedFilter(TheCrash().pExceptionInfo);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t RUNNING = static_cast<uint32_t>(GameState::RUNNING);
 constexpr uint32_t CRASH_TAKEN = static_cast<uint32_t>(GameState::CRASH_TAKEN);
-constexpr uint32_t REPORT_WRITTEN = static_cast<uint32_t>(GameState::REPORT_WRITTEN);
+constexpr uint32_t REPORT_DELIVERED = static_cast<uint32_t>(GameState::REPORT_DELIVERED);
 constexpr uint32_t NORMAL_END = static_cast<uint32_t>(GameState::NORMAL_END);
 
 struct JudgeCase {
@@ -27,8 +27,8 @@ struct JudgeCase {
 const JudgeCase JUDGE_CASES[] = {
     { NORMAL_END, 0, GameEnd::NORMAL },
     { RUNNING, 0, GameEnd::TERMINATED },            // ended at once with 0: no detach ran
-    { REPORT_WRITTEN, 0xC0000005, GameEnd::REPORTED },
-    { REPORT_WRITTEN, 0, GameEnd::REPORTED },
+    { REPORT_DELIVERED, 0xC0000005, GameEnd::REPORTED },
+    { REPORT_DELIVERED, 0, GameEnd::REPORTED },
     { CRASH_TAKEN, 0xC0000005, GameEnd::CRASH_UNFINISHED },
     { CRASH_TAKEN, 0xC0000409, GameEnd::CRASH_UNFINISHED },
     { RUNNING, 0xC0000409, GameEnd::FAIL_FAST },
@@ -38,6 +38,10 @@ const JudgeCase JUDGE_CASES[] = {
     { NORMAL_END, 1, GameEnd::EXITED },
     { RUNNING, 1, GameEnd::TERMINATED },
     { RUNNING, 0x1234, GameEnd::TERMINATED },
+    { RUNNING, 0xC0000005, GameEnd::UNSEEN_CRASH },   // another tool's handler took an access violation
+    { RUNNING, 0xC00000FD, GameEnd::UNSEEN_CRASH },   // a stack overflow, which no handler sees
+    { NORMAL_END, 0xC0000005, GameEnd::EXITED },      // ExitProcess with that code: the detach ran
+    { RUNNING, 0x80000003, GameEnd::TERMINATED },     // a warning's severity is not an error's
 };
 
 TEST(EndReportTest, JudgesTheEndFromStateAndExitCode)
@@ -119,6 +123,8 @@ const CodeLineCase CODE_LINE_CASES[] = {
       "Error: The game ended because its heap was found corrupted.\r\n" },
     { GameEnd::TERMINATED, 0x1234, "Exception Code: 0x1234 (the game's exit code)\r\n",
       "Error: The game was ended at once by another program or by a mod, without a crash.\r\n" },
+    { GameEnd::UNSEEN_CRASH, 0xC0000005, "Exception Code: 0xc0000005 (the crash's exit code)\r\n",
+      "Error: The game crashed, and scmcrash's crash handler did not run.\r\n" },
     { GameEnd::EXITED, 1, "Exception Code: 0x1 (the game's exit code)\r\n",
       "Error: The game ended itself with an exit code other than 0, without a crash.\r\n" },
     { GameEnd::CRASH_UNFINISHED, 0xC0000005, "Exception Code: 0xc000001d (the crash's exit code)\r\n",

@@ -118,8 +118,38 @@ void HoldLockInOtherThread(LPTHREAD_START_ROUTINE pHold)
     CloseHandle(hThread);
 }
 
+// The watcher runs: its rundll32.exe has loaded the plugin. Starting it takes the heap, so that a
+// lock held from the first moment on would leave it half made; the heap's case is the crash's.
+void WaitForWatcher()
+{
+    constexpr DWORD WATCHER_WAIT_MS = 10000;
+    for (DWORD dwWaited = 0; dwWaited < WATCHER_WAIT_MS; dwWaited += 20) {
+        HANDLE hProcesses = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32 process = {};
+        process.dwSize = sizeof process;
+        DWORD dwWatcher = 0;
+        for (BOOL b = Process32First(hProcesses, &process); b; b = Process32Next(hProcesses, &process))
+            if (process.th32ParentProcessID == GetCurrentProcessId() && _stricmp(process.szExeFile, "rundll32.exe") == 0)
+                dwWatcher = process.th32ProcessID;
+        CloseHandle(hProcesses);
+        HANDLE hModules = dwWatcher != 0 ? CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, dwWatcher) : INVALID_HANDLE_VALUE;
+        MODULEENTRY32 module = {};
+        module.dwSize = sizeof module;
+        bool bLoaded = false;
+        for (BOOL b = hModules != INVALID_HANDLE_VALUE && Module32First(hModules, &module); b; b = Module32Next(hModules, &module))
+            bLoaded = bLoaded || _stricmp(module.szModule, "scmcrash.asi") == 0;
+        if (hModules != INVALID_HANDLE_VALUE)
+            CloseHandle(hModules);
+        if (bLoaded)
+            return;
+        Sleep(20);
+    }
+    SetupFailed("see the watcher run");
+}
+
 void SurviveHeapLock()
 {
+    WaitForWatcher();
     StartCommand("heaplock");
     NoteCrashTime();
     HoldLockInOtherThread(HoldHeapLock);

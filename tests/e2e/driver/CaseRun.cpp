@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <tlhelp32.h>
+
 #include "DesktopWindows.h"
 #include "DumpChecks.h"
 #include "Files.h"
@@ -21,6 +23,8 @@ constexpr DWORD DUMP_TIMEOUT_MS = 60000;            // for the dump while the bo
 constexpr const char* DUMP_NOTE_START = "\r\nMinidump:";
 constexpr const char* RAISED_EIP = "{EIP}";
 constexpr const char* RAISED_REGISTERS = "{REGISTERS}";
+constexpr DWORD WATCHER_SILENT_MS = 2000;     // a silent watcher ends at once with the game
+constexpr DWORD WATCHER_GONE_MS = 5000;       // after OK on its box
 
 // An earlier report, longer than any of the new ones, that must be replaced whole.
 const std::string OLD_REPORT = [] {
@@ -66,6 +70,20 @@ std::string Seconds(ULONGLONG qwFileTime)
     char sz[32];
     snprintf(sz, sizeof sz, "%.1f s", static_cast<double>(qwFileTime) / 1e7);
     return sz;
+}
+
+// The watcher that the process started: the rundll32.exe whose parent it is; 0 for none.
+DWORD WatcherOf(DWORD dwProcessId)
+{
+    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    DWORD dwWatcher = 0;
+    for (BOOL b = Process32First(hSnapshot, &entry); b; b = Process32Next(hSnapshot, &entry))
+        if (entry.th32ParentProcessID == dwProcessId && _stricmp(entry.szExeFile, "rundll32.exe") == 0)
+            dwWatcher = entry.th32ProcessID;
+    CloseHandle(hSnapshot);
+    return dwWatcher;
 }
 
 } // namespace
@@ -375,6 +393,42 @@ void CaseRun::WaitForDumpWhileOpen()
     Fail("the dump was not done within " + std::to_string(DUMP_TIMEOUT_MS / 1000) + " s of the box");
 }
 
+// After the game's end its watcher ends at once, or shows the report that the row expects and ends
+// after OK: no watcher outlives a case.
+void CaseRun::CheckWatcher()
+{
+    const DWORD dwWatcher = WatcherOf(m_process.dwProcessId);
+    HANDLE hWatcher = dwWatcher != 0 ? OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, dwWatcher) : nullptr;
+    const bool bSilent = hWatcher == nullptr || WaitForSingleObject(hWatcher, WATCHER_SILENT_MS) == WAIT_OBJECT_0;
+    if (bSilent) {
+        if (m_case.szWatcherReport != nullptr)
+            Fail("the watcher ended without its report");
+    } else {
+        std::vector<HWND> boxes;
+        for (DWORD dwWaited = 0; boxes.empty() && dwWaited < START_TIMEOUT_MS; dwWaited += POLL_MS) {
+            boxes = WindowsOf(m_hDesktop, dwWatcher, BOX_CLASS);
+            Sleep(boxes.empty() ? POLL_MS : 0);
+        }
+        static char szText[16384];
+        szText[0] = '\0';
+        if (!boxes.empty())
+            GetDlgItemTextA(boxes.front(), BOX_TEXT_ID, szText, sizeof szText);
+        if (m_case.szWatcherReport == nullptr)
+            Fail("the watcher reported the game's end:\n" + std::string(szText));
+        else if (szText != std::string(m_case.szWatcherReport))
+            Fail("the watcher's box text differs\n" + Diff(m_case.szWatcherReport, szText));
+        if (!boxes.empty())
+            PostMessageA(boxes.front(), WM_COMMAND, IDOK, 0);
+        // One that hangs is ended here, so that no case leaves a process behind.
+        if (WaitForSingleObject(hWatcher, WATCHER_GONE_MS) != WAIT_OBJECT_0) {
+            Fail(boxes.empty() ? "the watcher neither ended nor showed a box" : "the watcher did not end after OK");
+            TerminateProcess(hWatcher, 1);
+        }
+    }
+    if (hWatcher != nullptr)
+        CloseHandle(hWatcher);
+}
+
 void CaseRun::CheckAfterExit()
 {
     DWORD dwExitCode = 0;
@@ -405,6 +459,11 @@ void CaseRun::CheckAfterExit()
 void CaseRun::CheckReportFiles()
 {
     std::string sContent;
+    if (m_case.szWatcherReport != nullptr) {
+        if (!ReadWholeFile(m_sDump, sContent) || !FileStartsWithReport(sContent, m_case.szWatcherReport))
+            Fail("errordump.txt does not start with the watcher's report");
+        return;
+    }
     const bool bReport = m_case.szReport != nullptr && !m_sReportFile.empty();
     if (m_case.before == Before::DIRECTORY) {
         if (!IsDirectory(m_sDump) || !DirectoryIsEmpty(m_sDump))
@@ -462,7 +521,9 @@ void CaseRun::CheckEndInTime()
 void CaseRun::CheckCrashFiles()
 {
     CrashFiles files = {};
-    if (m_sReportFile == m_sDump && IsDirectory(m_sDump))
+    if (m_case.szWatcherReport != nullptr)
+        files.report = CrashFiles::Report::NONE;   // the watcher's, checked with its box
+    else if (m_sReportFile == m_sDump && IsDirectory(m_sDump))
         files.report = CrashFiles::Report::DIRECTORY;
     else if (!m_sReportFile.empty() && ReadWholeFile(m_sReportFile, files.sReport))
         files.report = CrashFiles::Report::PLAIN_FILE;
@@ -498,10 +559,12 @@ bool CaseRun::Run()
             m_qwOkTime = Now();
             PostMessageA(hBox, WM_COMMAND, IDOK, 0);
         }
-        if (WaitForSingleObject(m_process.hProcess, EXIT_TIMEOUT_MS) != WAIT_OBJECT_0)
+        if (WaitForSingleObject(m_process.hProcess, EXIT_TIMEOUT_MS) != WAIT_OBJECT_0) {
             Fail("the process did not end");
-        else
+        } else {
+            CheckWatcher();
             CheckAfterExit();
+        }
     }
 
     printf("%s %s\n", m_failures.empty() ? "PASS" : "FAIL", m_case.szName);

@@ -41,6 +41,7 @@ private:
     void CheckBox(HWND hBox);
     void CheckFileWhileOpen();
     void WaitForDumpWhileOpen();
+    void CheckWatcher();
     void CheckAfterExit();
     void CheckReportFiles();
     void CheckEndInTime();

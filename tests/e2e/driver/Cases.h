@@ -45,6 +45,8 @@ struct Case {
     bool bOkAtOnce = false;            // OK as soon as the box is read, not once the dump is done
     bool bNoSection = false;           // the report's work faults after the report: errordump.txt holds
                                        // the report alone
+    const char* szWatcherReport = nullptr;   // the watcher's box and errordump.txt after the game's end, which
+                                             // made no report of its own; nullptr: the watcher ends silently
 };
 
 // The rows of the crash path's cases (CrashPathRows.cpp), part of AllCases.

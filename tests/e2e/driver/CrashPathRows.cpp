@@ -214,11 +214,20 @@ const Case ROWS[] = {
       .szOtherFilterMark = OTHER_FILTER_MARK },
 
     // Another module locked the filter before the plugin loaded: only that module's filter runs,
-    // and the process still ends with the exception's code.
+    // and the process still ends with the exception's code; the watcher reports it after the end.
     { .szName = "filter.locked_before",
       .szOutput = "PASS another module locked the top-level filter\n"
                   LOADED_THEN_COMMAND("0001"),
-      .szOtherFilterMark = OTHER_FILTER_MARK },
+      .szOtherFilterMark = OTHER_FILTER_MARK,
+      .szWatcherReport = "GTA:SA Crashed, Debug Info Follows:\r\n\r\nGTA Info:\r\n\r\n"
+                         "Error: The game crashed, and scmcrash's crash handler did not run.\r\n"
+                         "Recommendation: Another tool's crash handler took the crash first (look for its log), or "
+                         "the crash came where no handler runs; remove the mods and scripts added last, one at a "
+                         "time.\r\n\r\nAssembly Info:\r\n\r\n"
+                         "Exception At Address: unknown (the game had ended)\r\n"
+                         "Exception Code: 0xc0000005 (the crash's exit code)\r\nRegisters:\r\n"
+                         "EAX: unknown\tEBX: unknown\r\nECX: unknown\tEDX: unknown\r\nESI: unknown\tEDI: unknown\r\n"
+                         "EBP: unknown\tESP: unknown\r\n\r\nLast Opcode: 0001 in thread 'locked' (0xA8B5F0)\r\n" },
 };
 
 } // namespace
