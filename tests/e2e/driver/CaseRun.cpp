@@ -119,6 +119,7 @@ bool CaseRun::Prepare()
     RemoveFile(m_sMinidump);
     DeleteFileA(m_sCrashThread.c_str());
     DeleteFileA((m_sDir + "\\memory-walk.txt").c_str());
+    DeleteFileA((m_sDir + "\\site-time.txt").c_str());
     for (const std::string& sPath : { m_sDump, m_sMinidump, m_sCrashThread, m_sOtherFilterMark, m_sCrashTime }) {
         if (Exists(sPath)) {
             Fail("could not clear " + sPath);
@@ -476,6 +477,7 @@ void CaseRun::CheckCrashFiles()
     }
     files.bCrashThread = ReadWholeFile(m_sCrashThread, files.sCrashThread);
     files.bMemoryWalk = ReadWholeFile(m_sDir + "\\memory-walk.txt", files.sMemoryWalk);
+    files.bSiteTime = ReadWholeFile(m_sDir + "\\site-time.txt", files.sSiteTime);
     for (const std::string& sFailure : m_extended.Check(m_case.szName, files, m_case.dump))
         Fail(sFailure);
     for (const std::string& sFailure : CheckDumpContent(m_case.szName, files))
