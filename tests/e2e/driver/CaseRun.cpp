@@ -497,6 +497,8 @@ bool CaseRun::Run()
             Fail("no box opened");
         } else if (hBox != nullptr) {
             CheckBox(hBox);
+            if (m_case.dwOkAfterMs != 0 && WaitForSingleObject(m_process.hProcess, m_case.dwOkAfterMs) == WAIT_OBJECT_0)
+                Fail("the process ended while the box was open, before OK");
             m_qwOkTime = Now();
             PostMessageA(hBox, WM_COMMAND, IDOK, 0);
         }
