@@ -454,6 +454,16 @@ void CaseRun::CheckEndInTime()
         qwFrom = strtoull(sCrashTime.c_str(), nullptr, 10);
         szFrom = "the crash";
     }
+    // OK at once: the rest of the dump is the plugin's to wait for, and Wine's writer needs 1.3 to 1.5 s
+    // of it on an idle machine, twice that on a loaded one. The end counts from the dump's last write
+    // then: a dump not done within the plugin's 5 s after OK is discarded, which the dump's check sees,
+    // so the bound still ends before the crash path's deadline of 8 s after OK.
+    WIN32_FILE_ATTRIBUTE_DATA dump;
+    if (m_case.bOkAtOnce && GetFileAttributesExA(m_sMinidump.c_str(), GetFileExInfoStandard, &dump) &&
+        FileTimeValue(dump.ftLastWriteTime) > qwFrom) {
+        qwFrom = FileTimeValue(dump.ftLastWriteTime);
+        szFrom = "the dump's last write";
+    }
     const ULONGLONG qwBound = ULONGLONG{ m_case.dwEndMs } * 10000;   // in file time
     if (qwFrom != 0 && qwEnd > qwFrom + qwBound)
         Fail("the process ended " + Seconds(qwEnd - qwFrom) + " after " + szFrom + ", more than " + Seconds(qwBound));
