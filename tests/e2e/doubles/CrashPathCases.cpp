@@ -151,8 +151,8 @@ void WaitForWatcher()
 
 void SurviveHeapLock()
 {
-    WaitForWatcher();
     StartCommand("heaplock");
+    WaitForWatcher();
     NoteCrashTime();
     HoldLockInOtherThread(HoldHeapLock);
     CrashUnknown();
