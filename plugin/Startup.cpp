@@ -17,12 +17,13 @@
 namespace {
 
 // Twice a second until a crash, on the report thread: the filter and the script site, each taken
-// back when another module took it.
+// back when another module took it; the watcher's record kept, and the watcher started once.
 void KeepWatch()
 {
     ReclaimTopLevelFilter();
     KeepScriptCommandSite();
     KeepWatchRecord();
+    StartWatcherOnce();
 }
 
 } // namespace
@@ -47,6 +48,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID pReserved)
     PrepareReport({ &g_pWatchRecord->lastCommand, &g_pWatchRecord->history, &g_siteWatch, g_pWatchRecord });
     InstallCrashFilter({ .pKeepWatch = KeepWatch, .pReport = ReportCrash, .pDump = WriteCrashDump,
                          .pAfterDump = AppendCrashSymbols });
-    StartWatcher(hSelf);
+    PrepareWatcher(hSelf);
     return TRUE;
 }

@@ -52,14 +52,14 @@ HANDLE InheritableCopy(HANDLE hSource, DWORD dwRights)
 
 // rundll32.exe "THIS FILE",ScmcrashWatch GAME RECORD PID: the two handles it inherits, and nothing
 // else, the game's with the rights to wait for its end and to read its exit code and times only.
-DWORD WINAPI StartWatcherThread(void*)
+void StartWatcherProcess()
 {
     wchar_t szSelf[MAX_PATH], szSystem[MAX_PATH], szProgram[MAX_PATH + 16];
     const DWORD nSelf = GetModuleFileNameW(g_hSelf, szSelf, MAX_PATH);
     const UINT nSystem = GetSystemDirectoryW(szSystem, MAX_PATH);
     if (nSelf == 0 || nSelf >= MAX_PATH || nSystem == 0 || nSystem >= MAX_PATH) {
         NoteStart(WatcherStart::NO_PROGRAM, GetLastError() != 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE, 0);
-        return 0;
+        return;
     }
     wcscpy(szProgram, szSystem);
     wcscat(szProgram, L"\\rundll32.exe");
@@ -91,12 +91,11 @@ DWORD WINAPI StartWatcherThread(void*)
             CloseHandle(hInherited);
     if (!bReady) {
         NoteStart(WatcherStart::NO_PROGRAM, dwError, 0);
-        return 0;
+        return;
     }
     NoteStart(WatcherStart::RUNNING, 0, process.dwProcessId);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return 0;
 }
 
 } // namespace
@@ -132,16 +131,18 @@ WatchRecord* MakeWatchRecord()
     return pRecord;
 }
 
-void StartWatcher(HMODULE hSelf)
+void PrepareWatcher(HMODULE hSelf)
 {
-    if (g_pWatchRecord == &g_ownRecord)
-        return;
     g_hSelf = hSelf;
-    HANDLE hThread = CreateThread(nullptr, 0, StartWatcherThread, nullptr, 0, nullptr);
-    if (hThread == nullptr)
-        NoteStart(WatcherStart::NO_PROGRAM, GetLastError(), 0);
-    else
-        CloseHandle(hThread);
+}
+
+void StartWatcherOnce()
+{
+    static bool bTried;
+    if (bTried || g_pWatchRecord == &g_ownRecord)
+        return;
+    bTried = true;
+    StartWatcherProcess();
 }
 
 void KeepWatchRecord()

@@ -1,5 +1,5 @@
 // The watcher beside the game: the record it shares with the game, made at load, and the watcher
-// itself, rundll32.exe on this very file, started from a thread of its own once load is over. The
+// itself, rundll32.exe on this very file, started by the keeper once load is over. The
 // game never waits on it: a watcher that cannot start, or that is killed, changes nothing else.
 #pragma once
 
@@ -17,8 +17,13 @@ bool IsWatcherProcess();
 // the plugin's own record when no shared memory can be had.
 WatchRecord* MakeWatchRecord();
 
-// At load: the thread that starts the watcher and ends.
-void StartWatcher(HMODULE hSelf);
+// At load: the file that the watcher runs.
+void PrepareWatcher(HMODULE hSelf);
+
+// From the keeper's first look, half a second after load: the watcher started, once. Not at load: a
+// process that ends while another is being made for it (it may end at once after loading the
+// plugin) leaves that one made but never resumed.
+void StartWatcherOnce();
 
 // Twice a second, from the keeper: the site and the scripts' places copied into the record.
 void KeepWatchRecord();
