@@ -17,6 +17,9 @@ HMODULE g_hSelf;
 constexpr size_t COMMAND_LINE_CHARS = 3 * MAX_PATH + 96;   // two paths, the entry and three numbers
 static_assert(COMMAND_LINE_CHARS <= 1024, "wsprintfW writes at most 1024 characters");
 constexpr size_t ATTRIBUTE_LIST_BYTES = 64;                // one attribute; Wine's list takes 32 bytes
+// The keeper's second look, a second after load: clear of the moment when the game's own start-up,
+// or a tool, ends the threads it finds (a thread ended while it makes the watcher leaves it half made).
+constexpr unsigned WATCHER_START_LOOK = 2;
 
 void FolderInto(uint16_t* pawOut, const wchar_t* szFolder, size_t nChars)
 {
@@ -138,10 +141,9 @@ void PrepareWatcher(HMODULE hSelf)
 
 void StartWatcherOnce()
 {
-    static bool bTried;
-    if (bTried || g_pWatchRecord == &g_ownRecord)
+    static unsigned nLooks;
+    if (++nLooks != WATCHER_START_LOOK || g_pWatchRecord == &g_ownRecord)
         return;
-    bTried = true;
     StartWatcherProcess();
 }
 

@@ -20,9 +20,9 @@ WatchRecord* MakeWatchRecord();
 // At load: the file that the watcher runs.
 void PrepareWatcher(HMODULE hSelf);
 
-// From the keeper's first look, half a second after load: the watcher started, once. Not at load: a
-// process that ends while another is being made for it (it may end at once after loading the
-// plugin) leaves that one made but never resumed.
+// From the keeper, a second after load: the watcher started, once. Not at load: a process that ends
+// while another is being made for it (it may end at once after loading the plugin), or whose thread
+// that makes it is ended, leaves that one made but never resumed.
 void StartWatcherOnce();
 
 // Twice a second, from the keeper: the site and the scripts' places copied into the record.
