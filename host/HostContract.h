@@ -139,3 +139,10 @@ struct LastCommandRecord {
 static_assert(offsetof(LastCommandRecord, pLastThread) == 0);
 static_assert(offsetof(LastCommandRecord, wLastOpcode) == 4);
 static_assert(offsetof(LastCommandRecord, szLastThreadName) == 6);
+
+// The game's loop and its window: the freeze watch reads these, four times a second at most.
+constexpr uint32_t FRAME_COUNTER      = 0x00B7CB4C; // one up at every pass of the game's loop, the menu's too
+constexpr uint32_t GAME_STATE         = 0x00C8D4C0; // int32: 0..8 logos, title, menu and loading
+constexpr int32_t  GAME_STATE_IN_GAME = 9;
+constexpr uint32_t GAME_FOREGROUND    = 0x008D621C; // bool: out of the foreground the loop only sleeps
+constexpr uint32_t GAME_WINDOW        = 0x00C97C1C; // HWND: its messages are taken once per pass

@@ -1,0 +1,96 @@
+#include "core/FreezeText.h"
+
+#include "core/FaultDiagnosis.h"
+#include "core/TextFormat.h"
+#include "core/ThreadKind.h"
+
+namespace {
+
+constexpr size_t LOCATION_SIZE = 128;
+
+// "'intro' (mission)", or the record's address when it could not be read.
+void LoopThreadText(char* pszBuf, size_t nSize, const FreezeFacts& facts)
+{
+    if (!facts.bHaveLoopThread) {
+        FormatText(pszBuf, nSize, "at 0x%X", facts.loop.dwThread);
+        return;
+    }
+    char szName[THREAD_NAME_LENGTH + 3];
+    QuotedName(szName, sizeof szName, facts.loopThread.szName, THREAD_NAME_LENGTH);
+    size_t nStreamed;
+    const ThreadKind kind = ThreadKindOf(facts.loop.dwThread, facts.loopThread, facts.memory, nStreamed);
+    FormatText(pszBuf, nSize, "%s (%s)", szName, ThreadKindWord(kind));
+}
+
+// Seconds with one decimal, from integers: the same text in both builds.
+void SecondsText(char* pszBuf, size_t nSize, uint32_t dwMs)
+{
+    FormatText(pszBuf, nSize, "%u.%u s", dwMs / 1000, dwMs % 1000 / 100);
+}
+
+} // namespace
+
+void FreezeErrorText(char* pszBuf, size_t nSize, const FreezeFacts& facts)
+{
+    if (facts.kind == FreezeKind::HUNG_ELSEWHERE) {
+        FormatText(pszBuf, nSize, "The game froze: its main thread hangs at 0x%08X, %s, and runs no script command.",
+                   facts.dwEip, facts.szWhere);
+        return;
+    }
+    char szThread[64];
+    LoopThreadText(szThread, sizeof szThread, facts);
+    char szFirst[LOCATION_SIZE];
+    char szLast[LOCATION_SIZE];
+    ScriptLocationText(szFirst, sizeof szFirst, facts.loop.dwFirst, facts.memory);
+    ScriptLocationText(szLast, sizeof szLast, facts.loop.dwLast, facts.memory);
+    if (facts.loop.bFound)
+        FormatText(pszBuf, nSize, "The game froze: thread %s loops without a wait, %u command%s from %s to %s.", szThread,
+                   static_cast<unsigned>(facts.loop.nCommands), Plural(static_cast<unsigned>(facts.loop.nCommands)),
+                   szFirst, szLast);
+    else
+        FormatText(pszBuf, nSize,
+                   "The game froze: thread %s runs commands without a wait, a loop longer than %u commands between %s and %s.",
+                   szThread, static_cast<unsigned>(MAX_LOOP_COMMANDS), szFirst, szLast);
+}
+
+void ComposeFreezeBox(char* pszBuf, size_t nSize, const FreezeFacts& facts)
+{
+    char szError[ERROR_DESC_SIZE];
+    FreezeErrorText(szError, sizeof szError, facts);
+    char szStill[32];
+    SecondsText(szStill, sizeof szStill, facts.dwStillMs);
+    FormatText(pszBuf, nSize,
+               "%s\r\n\r\nThe game has drawn no frame and taken no window message for %s.\r\n\r\n"
+               "End the game and save the report (errordump.txt and errordump.dmp)?\r\n\r\n"
+               "Yes: end the game now and save the report.\r\n"
+               "No: keep waiting. This box closes by itself when the game moves again.",
+               szError, szStill);
+}
+
+void ComposeFreezePart(TextSink& sink, const FreezeFacts& facts)
+{
+    char szStill[32];
+    SecondsText(szStill, sizeof szStill, facts.dwStillMs);
+    EmptyLine(sink);
+    if (facts.kind == FreezeKind::HUNG_ELSEWHERE) {
+        Line(sink, "Freeze:           no frame, no window message and no script command for %s", szStill);
+        Line(sink, "                  the main thread (%u) hangs at 0x%08X, %s", facts.dwMainThreadId, facts.dwEip,
+             facts.szWhere);
+        return;
+    }
+    char szThread[64];
+    LoopThreadText(szThread, sizeof szThread, facts);
+    Line(sink, "Freeze:           no frame and no window message for %s, script commands all the while", szStill);
+    if (!facts.loop.bFound) {
+        Line(sink, "                  thread %s: no cycle within its last %u commands", szThread,
+             static_cast<unsigned>(HISTORY_LENGTH));
+        return;
+    }
+    Line(sink, "                  thread %s loops without a wait, one pass:", szThread);
+    for (size_t i = 0; i < facts.loop.nCommands; ++i) {
+        const HistoryEntry& entry = facts.loop.aCommands[i];
+        char szWhere[LOCATION_SIZE];
+        ScriptLocationText(szWhere, sizeof szWhere, entry.dwInstruction, facts.memory);
+        Line(sink, "                    %04X at 0x%08X %s", entry.dwOpcode, entry.dwInstruction, szWhere);
+    }
+}

@@ -1,0 +1,22 @@
+// The text of a freeze: the report's error line, the question box and the section's freeze part.
+// Portable: writes text from FreezeFacts.
+#pragma once
+
+#include <cstddef>
+
+#include "core/FreezeFacts.h"
+#include "core/SectionText.h"
+
+constexpr const char* FREEZE_BOX_TITLE = "The game froze";
+constexpr size_t FREEZE_BOX_SIZE = 2048;
+
+// Where the game stands, in one sentence: the loop's thread and its first and last command, or the
+// function the main thread hangs in.
+void FreezeErrorText(char* pszBuf, size_t nSize, const FreezeFacts& facts);
+
+// The question: end the game and save the report, or keep waiting.
+void ComposeFreezeBox(char* pszBuf, size_t nSize, const FreezeFacts& facts);
+
+// The section's part: how long the game stood, and the loop's commands one a line with their
+// locations, or the main thread's place.
+void ComposeFreezePart(TextSink& sink, const FreezeFacts& facts);
