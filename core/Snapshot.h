@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/CodeForms.h"
+#include "core/FreezeFacts.h"
 #include "core/Registers.h"
 #include "core/ScriptSnapshot.h"
 #include "core/SiteForm.h"
@@ -192,4 +193,7 @@ struct CrashSnapshot {
     PatchedCode    patched;
     MemoryFacts    memory;
     ExportNames    exports;
+
+    bool           bFrozen;       // no exception: the game froze, and the player chose to end it
+    FreezeFacts    freeze;
 };

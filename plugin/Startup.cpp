@@ -1,6 +1,6 @@
 // The plugin's entry: on process attach it takes the host's script-command site for the hook (or
 // chains with another module's hook there), prepares the report and installs the crash filter with
-// the crash path's jobs. Nothing is undone later; the plugin stays loaded for good.
+// the crash path's jobs, and starts the freeze watch. Nothing is undone later; the plugin stays loaded for good.
 #include <windows.h>
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "plugin/SitePatch.h"
 #include "win/CrashFilter.h"
 #include "win/FilterKeeper.h"
+#include "win/FreezeWatch.h"
 #include "win/Report.h"
 
 namespace {
@@ -35,8 +36,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
 
     auto Address = [](void (*pEntry)()) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pEntry)); };
     TakeScriptCommandSite({ Address(ScriptCommandHook), Address(ScriptCommandChain), Address(ScriptCommandChainEax) });
-    PrepareReport({ &g_lastCommand, &g_commandHistory, &g_siteWatch });
+    const HookRecords hook = { &g_lastCommand, &g_commandHistory, &g_siteWatch };
+    PrepareReport(hook);
     InstallCrashFilter({ .pKeepWatch = KeepWatch, .pReport = ReportCrash, .pDump = WriteCrashDump,
                          .pAfterDump = AppendCrashSymbols });
+    StartFreezeWatch(hook);
     return TRUE;
 }

@@ -4,6 +4,7 @@
 
 #include "core/BoxText.h"
 #include "core/ExtendedSection.h"
+#include "core/FreezeText.h"
 #include "core/ReportText.h"
 #include "win/CrashBox.h"
 #include "win/CrashPath.h"
@@ -13,6 +14,7 @@
 #include "win/LoaderLock.h"
 #include "win/Minidump.h"
 #include "win/ReportFile.h"
+#include "win/TakeFreeze.h"
 
 namespace {
 
@@ -37,9 +39,17 @@ SaveOutcome WriteReportFile()
     const CrashRecord& crash = TheCrash();
     TakeReportFacts(g_snapshot, *crash.pExceptionInfo, g_hook);
     const ScriptSnapshot& script = g_snapshot.script;
-    ComposeWholeReport({ g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump }, crash.dwCode,
-                       g_snapshot.registers.general, *g_hook.pLastCommand,
-                       script.bHaveParamSlots ? script.adwParamSlots : nullptr);
+    const ReportBuffers buffers = { g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump };
+    const uint32_t* pSlots = script.bHaveParamSlots ? script.adwParamSlots : nullptr;
+    // A freeze has no fault to diagnose: its error line says where the game stands.
+    g_snapshot.bFrozen = crash.dwCode == FREEZE_CODE;
+    if (g_snapshot.bFrozen) {
+        g_snapshot.freeze = TheFreezeFacts();
+        FreezeErrorText(g_szErrorDesc, sizeof g_szErrorDesc, g_snapshot.freeze);
+        ComposeAroundDescription(buffers, crash.dwCode, g_snapshot.registers.general, *g_hook.pLastCommand, pSlots);
+    } else {
+        ComposeWholeReport(buffers, crash.dwCode, g_snapshot.registers.general, *g_hook.pLastCommand, pSlots);
+    }
     const SaveOutcome saved = OpenReportFile();
     AppendToReportFile(g_szErrorString);
 
@@ -83,7 +93,11 @@ void ReportCrash(bool bFaulting)
     ComposeBoxText(g_szBoxText, g_szErrorString, saved);
     JoinReportFileText(g_szFileText, sizeof g_szFileText, g_szErrorString, g_szExtendedSection);
     LetDumpBegin();
-    ShowCrashBox(g_szBoxText);
+    // At a freeze the player has answered already, in the freeze's box.
+    if (g_snapshot.bFrozen)
+        EnterPhase(CrashPhase::BOX_CLOSED);
+    else
+        ShowCrashBox(g_szBoxText);
     const bool bDumpDone = FinishDump();
     const bool bSymbolsDone = bDumpDone && FinishAfterDump();
     CallReplacedFilter(TheCrash().pExceptionInfo);
