@@ -57,14 +57,12 @@ void ComposeFreezeBox(char* pszBuf, size_t nSize, const FreezeFacts& facts)
 {
     char szError[ERROR_DESC_SIZE];
     FreezeErrorText(szError, sizeof szError, facts);
-    char szStill[32];
-    SecondsText(szStill, sizeof szStill, facts.dwStillMs);
     FormatText(pszBuf, nSize,
-               "%s\r\n\r\nThe game has drawn no frame and taken no window message for %s.\r\n\r\n"
+               "%s\r\n\r\nThe game has drawn no frame and taken no window message for at least %u seconds.\r\n\r\n"
                "End the game and save the report (errordump.txt and errordump.dmp)?\r\n\r\n"
                "Yes: end the game now and save the report.\r\n"
                "No: keep waiting. This box closes by itself when the game moves again.",
-               szError, szStill);
+               szError, FREEZE_MS / 1000);
 }
 
 void ComposeFreezePart(TextSink& sink, const FreezeFacts& facts)

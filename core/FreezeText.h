@@ -14,7 +14,8 @@ constexpr size_t FREEZE_BOX_SIZE = 2048;
 // function the main thread hangs in.
 void FreezeErrorText(char* pszBuf, size_t nSize, const FreezeFacts& facts);
 
-// The question: end the game and save the report, or keep waiting.
+// The question: end the game and save the report, or keep waiting. The same text however long
+// the game stood when the box came: at least FREEZE_MS.
 void ComposeFreezeBox(char* pszBuf, size_t nSize, const FreezeFacts& facts);
 
 // The section's part: how long the game stood, and the loop's commands one a line with their

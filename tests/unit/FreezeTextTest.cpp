@@ -104,7 +104,7 @@ TEST(FreezeText, TheBoxAsksWithWhereTheGameStandsAndHowLong)
     char sz[FREEZE_BOX_SIZE];
     ComposeFreezeBox(sz, sizeof sz, MissionLoop());
     EXPECT_EQ(std::string(sz), ErrorText(MissionLoop()) +
-                                   "\r\n\r\nThe game has drawn no frame and taken no window message for 5.2 s.\r\n\r\n"
+                                   "\r\n\r\nThe game has drawn no frame and taken no window message for at least 5 seconds.\r\n\r\n"
                                    "End the game and save the report (errordump.txt and errordump.dmp)?\r\n\r\n"
                                    "Yes: end the game now and save the report.\r\n"
                                    "No: keep waiting. This box closes by itself when the game moves again.");

@@ -18,6 +18,7 @@
 #include "DetailCases.h"
 #include "DoubleCases.h"
 #include "DumpCases.h"
+#include "FreezeCases.h"
 #include "HostCases.h"
 #include "HostSupport.h"
 #include "SiteCases.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv)
     cases.insert(cases.end(), DumpCases().begin(), DumpCases().end());
     cases.insert(cases.end(), CrashPathCases().begin(), CrashPathCases().end());
     cases.insert(cases.end(), ChangingMemoryCases().begin(), ChangingMemoryCases().end());
+    cases.insert(cases.end(), FreezeCases().begin(), FreezeCases().end());
     if (argc == 2 && strcmp(argv[1], LIST_CASES) == 0)
         return ListCases(cases);
     if (argc == 3 && strcmp(argv[1], "--hung-window") == 0)
