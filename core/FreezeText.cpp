@@ -65,6 +65,22 @@ void ComposeFreezeBox(char* pszBuf, size_t nSize, const FreezeFacts& facts)
                szError, FREEZE_MS / 1000);
 }
 
+bool ComposeFreezeCulprit(TextSink& sink, const FreezeFacts& facts)
+{
+    if (facts.kind != FreezeKind::SCRIPT_LOOP)
+        return false;
+    char szThread[64];
+    LoopThreadText(szThread, sizeof szThread, facts);
+    char szFirst[LOCATION_SIZE];
+    char szLast[LOCATION_SIZE];
+    ScriptLocationText(szFirst, sizeof szFirst, facts.loop.dwFirst, facts.memory);
+    ScriptLocationText(szLast, sizeof szLast, facts.loop.dwLast, facts.memory);
+    Line(sink, "Likely culprit:   the script: thread %s runs commands without a wait, from %s to %s", szThread, szFirst,
+         szLast);
+    Line(sink, "Advice:           put a wait (0001 wait 0) into that loop, so that the game draws a frame between its passes");
+    return true;
+}
+
 void ComposeFreezePart(TextSink& sink, const FreezeFacts& facts)
 {
     char szStill[32];

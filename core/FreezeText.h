@@ -18,6 +18,10 @@ void FreezeErrorText(char* pszBuf, size_t nSize, const FreezeFacts& facts);
 // the game stood when the box came: at least FREEZE_MS.
 void ComposeFreezeBox(char* pszBuf, size_t nSize, const FreezeFacts& facts);
 
+// The section's culprit of a script loop: the thread and where it loops, with the advice; false,
+// and nothing written, for a game hung elsewhere, whose culprit is the module that EIP lies in.
+bool ComposeFreezeCulprit(TextSink& sink, const FreezeFacts& facts);
+
 // The section's part: how long the game stood, and the loop's commands one a line with their
 // locations, or the main thread's place.
 void ComposeFreezePart(TextSink& sink, const FreezeFacts& facts);

@@ -53,7 +53,7 @@ bool OpenMainThread(DWORD& dwThreadId)
 }
 
 // Suspended, its context and the hook's ring copied while it stands.
-bool TakeMainThread(bool bHold)
+bool TakeMainThread(bool bHold, const CommandHistory& history)
 {
     DWORD dwThreadId;
     if (!OpenMainThread(dwThreadId) || SuspendThread(g_hMainThread) == static_cast<DWORD>(-1))
@@ -61,7 +61,10 @@ bool TakeMainThread(bool bHold)
     g_dwThreadId = dwThreadId;
     memset(&g_context, 0, sizeof g_context);
     g_context.ContextFlags = CONTEXT_FULL | CONTEXT_FLOATING_POINT | CONTEXT_EXTENDED_REGISTERS;
+    // The suspension may take effect after SuspendThread returns; the context waits for it. Then the
+    // ring, which the hook writes on the main thread, is copied whole.
     const bool bContext = GetThreadContext(g_hMainThread, &g_context) != 0;
+    memcpy(&g_history, &history, sizeof g_history);
     ThreadBasicInfo info = {};
     const bool bBlock = NtQueryInformationThread(g_hMainThread, THREAD_BASIC_INFO_CLASS, &info, sizeof info, nullptr) >= 0;
     g_dwThreadBlock = info.dwThreadBlock;
@@ -102,8 +105,7 @@ FreezeSample TakeFreezeSample(const HookRecords& hook)
 
 bool TakeFreezeFacts(const FreezeJudge& judge, const HookRecords& hook, bool bHold)
 {
-    memcpy(&g_history, hook.pHistory, sizeof g_history);
-    if (!TakeMainThread(bHold))
+    if (!TakeMainThread(bHold, *hook.pHistory))
         return false;
     g_record = {};
     g_record.ExceptionCode = FREEZE_CODE;

@@ -146,13 +146,13 @@ void FreezeMissionLoop()
     At<uint32_t>(THREAD_INTRO + BASE) = MISSION_BLOCK;
     At<uint8_t>(THREAD_INTRO + MISSION) = 1;
     LoopWithoutWait(THREAD_INTRO,
-                    { { MISSION_BLOCK + 0x431, 0x00D6 }, { MISSION_BLOCK + 0x435, 0x0038 }, { MISSION_BLOCK + 0x45C, 0x0002 } });
+                    { { MISSION_BLOCK + 0x431, 0x00D6 }, { MISSION_BLOCK + 0x435, 0x0038 }, { MISSION_BLOCK + 0x45C, 0x004D } });
 }
 
 void FreezeMainLoop()
 {
     StartGame();
-    LoopWithoutWait(THREAD_MAIN, { { SCRIPT_CODE + 0x1A2B, 0x00D6 }, { SCRIPT_CODE + 0x1A2F, 0x0002 } });
+    LoopWithoutWait(THREAD_MAIN, { { SCRIPT_CODE + 0x1A2B, 0x00D6 }, { SCRIPT_CODE + 0x1A2F, 0x004D } });
 }
 
 // The streamed script 'gangs' of script.img, entry 3 of the table, its thread in record 4.

@@ -44,7 +44,9 @@ const std::string BOX_GAME = HUNG_IN_GAME + QUESTION;
 const std::string BOX_MOD = HUNG_IN_MOD + QUESTION;
 const std::string REPORT_MISSION = Report(MISSION_LOOP, "0x{HEX}", "{HEX} in thread 'intro' (0xA8B5F0)");
 const std::string REPORT_MAIN = Report(MAIN_LOOP, "0x{HEX}", "{HEX} in thread 'main' (0xA8B430)");
-const std::string REPORT_STREAMED = Report(STREAMED_LOOP, "0x{HEX}", "0002 in thread 'gangs' (0xA8B7B0)");
+// Its one command is a jump, whose parameter slot the double leaves 0.
+const std::string REPORT_STREAMED =
+    Report(STREAMED_LOOP, "0x{HEX}", "0002 in thread 'gangs' (0xA8B7B0)") + "Opcode Param Dump\r\n0";
 const std::string REPORT_GAME = Report(HUNG_IN_GAME, "0x0040EA10", "0001 in thread 'main' (0xA8B430)");
 const std::string REPORT_MOD = Report(HUNG_IN_MOD, "0x30001000", "0001 in thread 'main' (0xA8B430)");
 
@@ -53,7 +55,7 @@ const char* const PART_MISSION =
     "\r\n                  thread 'intro' (mission) loops without a wait, one pass:\r\n"
     "                    00D6 at 0x00A7AAD1 mission+0x431 (1073, jump -1073)\r\n"
     "                    0038 at 0x00A7AAD5 mission+0x435 (1077, jump -1077)\r\n"
-    "                    0002 at 0x00A7AAFC mission+0x45C (1116, jump -1116)\r\n";
+    "                    004D at 0x00A7AAFC mission+0x45C (1116, jump -1116)\r\n";
 
 const Case ROWS[] = {
     { .szName = "frozen.mission_loop", .szReport = REPORT_MISSION.c_str(), .dwExitCode = FREEZE_CODE,
