@@ -22,6 +22,20 @@ void LoopThreadText(char* pszBuf, size_t nSize, const FreezeFacts& facts)
     FormatText(pszBuf, nSize, "%s (%s)", szName, ThreadKindWord(kind));
 }
 
+// The loop's thread and the locations of its first and last command, as the texts name them.
+struct LoopWords {
+    char szThread[64];
+    char szFirst[LOCATION_SIZE];
+    char szLast[LOCATION_SIZE];
+};
+
+void TakeLoopWords(LoopWords& words, const FreezeFacts& facts)
+{
+    LoopThreadText(words.szThread, sizeof words.szThread, facts);
+    ScriptLocationText(words.szFirst, sizeof words.szFirst, facts.loop.dwFirst, facts.memory);
+    ScriptLocationText(words.szLast, sizeof words.szLast, facts.loop.dwLast, facts.memory);
+}
+
 // Seconds with one decimal, from integers: the same text in both builds.
 void SecondsText(char* pszBuf, size_t nSize, uint32_t dwMs)
 {
@@ -37,20 +51,17 @@ void FreezeErrorText(char* pszBuf, size_t nSize, const FreezeFacts& facts)
                    facts.dwEip, facts.szWhere);
         return;
     }
-    char szThread[64];
-    LoopThreadText(szThread, sizeof szThread, facts);
-    char szFirst[LOCATION_SIZE];
-    char szLast[LOCATION_SIZE];
-    ScriptLocationText(szFirst, sizeof szFirst, facts.loop.dwFirst, facts.memory);
-    ScriptLocationText(szLast, sizeof szLast, facts.loop.dwLast, facts.memory);
+    LoopWords words;
+    TakeLoopWords(words, facts);
     if (facts.loop.bFound)
-        FormatText(pszBuf, nSize, "The game froze: thread %s loops without a wait, %u command%s from %s to %s.", szThread,
+        FormatText(pszBuf, nSize, "The game froze: thread %s loops without a wait, %u command%s from %s to %s.",
+                   words.szThread,
                    static_cast<unsigned>(facts.loop.nCommands), Plural(static_cast<unsigned>(facts.loop.nCommands)),
-                   szFirst, szLast);
+                   words.szFirst, words.szLast);
     else
         FormatText(pszBuf, nSize,
                    "The game froze: thread %s runs commands without a wait, a loop longer than %u commands between %s and %s.",
-                   szThread, static_cast<unsigned>(MAX_LOOP_COMMANDS), szFirst, szLast);
+                   words.szThread, static_cast<unsigned>(MAX_LOOP_COMMANDS), words.szFirst, words.szLast);
 }
 
 void ComposeFreezeBox(char* pszBuf, size_t nSize, const FreezeFacts& facts)
@@ -69,14 +80,10 @@ bool ComposeFreezeCulprit(TextSink& sink, const FreezeFacts& facts)
 {
     if (facts.kind != FreezeKind::SCRIPT_LOOP)
         return false;
-    char szThread[64];
-    LoopThreadText(szThread, sizeof szThread, facts);
-    char szFirst[LOCATION_SIZE];
-    char szLast[LOCATION_SIZE];
-    ScriptLocationText(szFirst, sizeof szFirst, facts.loop.dwFirst, facts.memory);
-    ScriptLocationText(szLast, sizeof szLast, facts.loop.dwLast, facts.memory);
-    Line(sink, "Likely culprit:   the script: thread %s runs commands without a wait, from %s to %s", szThread, szFirst,
-         szLast);
+    LoopWords words;
+    TakeLoopWords(words, facts);
+    Line(sink, "Likely culprit:   the script: thread %s runs commands without a wait, from %s to %s", words.szThread,
+         words.szFirst, words.szLast);
     Line(sink, "Advice:           put a wait (0001 wait 0) into that loop, so that the game draws a frame between its passes");
     return true;
 }

@@ -69,13 +69,7 @@ void CallFromOtherDllsEntry(void (*pFunction)())
 // after it.
 void NoteCrashTime()
 {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    FILE* pFile = fopen("crash-time.txt", "w");
-    if (pFile == nullptr)
-        SetupFailed("write crash-time.txt");
-    fprintf(pFile, "%llu\n", (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
-    fclose(pFile);
+    NoteTimeIn("crash-time.txt");
 }
 
 void StartCommand(const char (&name)[9])

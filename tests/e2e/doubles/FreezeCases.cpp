@@ -1,6 +1,5 @@
 #include "FreezeCases.h"
 
-#include <cstdio>
 #include <initializer_list>
 
 #include "HostSteps.h"
@@ -110,13 +109,7 @@ void RunGame(DWORD dwMs, int32_t nState)
 // The moment the game stops, as a file time, for the driver's measure of the time to the box.
 void NoteFreezeStart()
 {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    FILE* pFile = fopen("freeze-start.txt", "w");
-    if (pFile == nullptr)
-        SetupFailed("write freeze-start.txt");
-    fprintf(pFile, "%llu\n", (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
-    fclose(pFile);
+    NoteTimeIn("freeze-start.txt");
 }
 
 // The game as it runs before anything stops: the plugin loaded, the window open, main.scm's 'main'.
