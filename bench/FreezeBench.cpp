@@ -88,6 +88,8 @@ bool OpenGameWindow()
 
 int RunFreezeBench(const char* szPlugin)
 {
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    printf("freeze bench: a minute of the game's loop\n");
     if (!PrepareBenchHost() || !OpenGameWindow()) {
         printf("freeze bench: the host's layout or the game's window could not be made\n");
         return 3;

@@ -40,6 +40,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
     PrepareReport(hook);
     InstallCrashFilter({ .pKeepWatch = KeepWatch, .pReport = ReportCrash, .pDump = WriteCrashDump,
                          .pAfterDump = AppendCrashSymbols });
-    StartFreezeWatch(hook);
+    StartFreezeWatch(hook, { .pWriteReport = WriteFreezeReport, .pWithdrawReport = WithdrawFreezeReport });
     return TRUE;
 }

@@ -10,6 +10,7 @@
 namespace {
 
 HookRecords g_hook;
+FreezeJobs g_jobs;
 FreezeJudge g_judge;
 char g_szBoxText[FREEZE_BOX_SIZE];
 
@@ -33,18 +34,16 @@ void AskPlayer()
     if (!TakeFreezeFacts(g_judge, g_hook, false))
         return;
     ComposeFreezeBox(g_szBoxText, sizeof g_szBoxText, TheFreezeFacts());
-    switch (AskAboutFreeze(g_szBoxText, FREEZE_BOX_TITLE, FREEZE_STEP_MS, MovedAgain)) {
-    case FreezeAnswer::END_GAME:
-        // The facts again, with the main thread held for the report and the dump.
-        if (!CrashClaimed() && TakeFreezeFacts(g_judge, g_hook, true))
-            TakeFreeze(FreezeException(), FreezeThreadId(), FreezeThreadBlock());
-        break;
-    case FreezeAnswer::KEEP_WAITING:
+    g_jobs.pWriteReport({ FreezeException(), FreezeThreadId(), FreezeThreadBlock(), FREEZE_CODE });
+    const FreezeAnswer answer = AskAboutFreeze(g_szBoxText, FREEZE_BOX_TITLE, FREEZE_STEP_MS, MovedAgain);
+    // The facts again at Yes, with the main thread held for the report and the dump, which replace
+    // the file's.
+    if (answer == FreezeAnswer::END_GAME && !CrashClaimed() && TakeFreezeFacts(g_judge, g_hook, true))
+        TakeFreeze(FreezeException(), FreezeThreadId(), FreezeThreadBlock());
+    if (!CrashClaimed())
+        g_jobs.pWithdrawReport();
+    if (answer == FreezeAnswer::KEEP_WAITING)
         DeclineFreeze(g_judge);
-        break;
-    case FreezeAnswer::MOVED_AGAIN:
-        break;
-    }
 }
 
 // Until the process ends: once a crash took the path the game stands for good, and the watch only
@@ -65,9 +64,10 @@ DWORD WINAPI RunFreezeWatch(LPVOID)
 
 } // namespace
 
-void StartFreezeWatch(const HookRecords& hook)
+void StartFreezeWatch(const HookRecords& hook, const FreezeJobs& jobs)
 {
     g_hook = hook;
+    g_jobs = jobs;
     const HANDLE hWatch = CreateThread(nullptr, FREEZE_WATCH_STACK_BYTES, RunFreezeWatch, nullptr,
                                        STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (hWatch != nullptr)

@@ -5,10 +5,19 @@
 // its context and read the hook's ring and the game's memory as a crash does.
 #pragma once
 
+#include "win/CrashPath.h"
 #include "win/TakeSnapshot.h"
 
 constexpr DWORD FREEZE_STEP_MS = 250;   // four looks a second at most
 constexpr DWORD FREEZE_WATCH_STACK_BYTES = 256 * 1024;   // the facts' reads, as the report thread's
 
-// At load, on the v1.0 US build only (the addresses it reads are that build's).
-void StartFreezeWatch(const HookRecords& hook);
+// What the watch runs while the player is asked, given once at load: the freeze's report into the
+// file, so that a game ended from outside leaves it, and its withdrawal when the game moves again
+// or the player keeps waiting.
+struct FreezeJobs {
+    void (*pWriteReport)(const CrashRecord& freeze);
+    void (*pWithdrawReport)();
+};
+
+// At load; the watch runs on the v1.0 US build only (the addresses it reads are that build's).
+void StartFreezeWatch(const HookRecords& hook, const FreezeJobs& jobs);

@@ -34,9 +34,10 @@ char g_szFileText[ERROR_STRING_SIZE + 4 + EXTENDED_SECTION_SIZE];   // report, s
 
 // errordump.txt: the report goes to the file before the rest of the facts are taken, so that a
 // fault in their reads, which ends the process through the guard, still leaves the report whole.
-SaveOutcome WriteReportFile()
+SaveOutcome WriteReportFile(const CrashRecord& crash)
 {
-    const CrashRecord& crash = TheCrash();
+    // Each part adds to a snapshot that starts empty; a freeze's report, withdrawn, may have filled it.
+    memset(static_cast<void*>(&g_snapshot), 0, sizeof g_snapshot);   // its defaults are all zero
     TakeReportFacts(g_snapshot, *crash.pExceptionInfo, g_hook);
     const ScriptSnapshot& script = g_snapshot.script;
     const ReportBuffers buffers = { g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump };
@@ -86,7 +87,7 @@ void PrepareReport(const HookRecords& hook)
 
 void ReportCrash(bool bFaulting)
 {
-    const SaveOutcome saved = WriteReportFile();
+    const SaveOutcome saved = WriteReportFile(TheCrash());
     if (!BoxCanShow(bFaulting))
         EndProcess(true);
 
@@ -106,6 +107,16 @@ void ReportCrash(bool bFaulting)
     if (!bDumpDone)
         DiscardMinidump();
     EndProcess(!bDumpDone || !bSymbolsDone);
+}
+
+void WriteFreezeReport(const CrashRecord& freeze)
+{
+    WriteReportFile(freeze);
+}
+
+void WithdrawFreezeReport()
+{
+    RemoveSavedReport();
 }
 
 void WriteCrashDump()

@@ -114,6 +114,8 @@ bool TakeFreezeFacts(const FreezeJudge& judge, const HookRecords& hook, bool bHo
 
     // The ring as it stood when the thread did: the report's own copy comes later.
     const HookRecords atFreeze = { hook.pLastCommand, &g_history, hook.pSiteWatch };
+    // Each part adds to a snapshot that starts empty; its defaults are all zero.
+    memset(static_cast<void*>(&g_snapshot), 0, sizeof g_snapshot);
     TakeReportFacts(g_snapshot, g_pointers, atFreeze);
     TakeSectionFacts(g_snapshot, g_pointers, g_dwThreadBlock, atFreeze);
 

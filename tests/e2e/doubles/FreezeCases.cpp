@@ -35,6 +35,7 @@ constexpr DWORD DEBUGGER_MS = 10000;
 constexpr DWORD SHORT_HANG_MS = 3000;
 constexpr DWORD LONG_HANG_MS = 12000;
 constexpr DWORD AFTER_HANG_MS = 5000;
+constexpr DWORD FIRST_OF_TWO_HANGS_MS = 9000;   // the box at about 5.5 s, No at once, 3.5 s more
 
 constexpr uint32_t PEB_BEING_DEBUGGED = 0x02;
 
@@ -187,8 +188,6 @@ void HangIn(uint32_t dwFunction, DWORD dwEndMs)
         if (hEnder == nullptr)
             SetupFailed("start the thread that ends the hang");
         CloseHandle(hEnder);
-    } else {
-        PrepareDumpChecks();
     }
     NoteFreezeStart();
     reinterpret_cast<void (*)()>(static_cast<uintptr_t>(dwFunction))();
@@ -197,6 +196,24 @@ void HangIn(uint32_t dwFunction, DWORD dwEndMs)
 void FreezeHungInGame()
 {
     StartGame();
+    PrepareDumpChecks();
+    HangIn(HANG_FUNCTION, 0);
+}
+
+// Ended from outside while the box is up: no dump, but the report.
+void FreezeEndedFromOutside()
+{
+    StartGame();
+    HangIn(HANG_FUNCTION, 0);
+}
+
+// No at the first box; the game stands on, moves, and hangs again, for good.
+void FreezeNoThenAgain()
+{
+    StartGame();
+    HangIn(HANG_FUNCTION, FIRST_OF_TWO_HANGS_MS);
+    RunGame(WARM_UP_MS, IN_GAME);
+    PrepareDumpChecks();
     HangIn(HANG_FUNCTION, 0);
 }
 
@@ -205,6 +222,7 @@ void FreezeHungInMod()
 {
     StartGame();
     const uint32_t dwFunction = LoadCrashDll();
+    PrepareDumpChecks();
     HangIn(dwFunction, 0);
 }
 
@@ -261,6 +279,8 @@ const DoubleCase g_cases[] = {
     { "frozen.hung_in_game", FreezeHungInGame },
     { "frozen.hung_in_mod", FreezeHungInMod },
     { "waited.ends_by_itself", FreezeEndsByItself },
+    { "waited.ended_from_outside", FreezeEndedFromOutside },
+    { "waited.no_then_again", FreezeNoThenAgain },
     { "waited.short_hang", NeverShortHang },
     { "waited.debugger", NeverDebugger },
     { "unfrozen.background", NeverBackground },

@@ -27,6 +27,7 @@ constexpr const char* FREEZE_CAPTION = "The game froze";
 constexpr DWORD FREEZE_BOX_BOUND_MS = 6500;
 constexpr DWORD FREEZE_CLOSE_BOUND_MS = 1000;
 constexpr DWORD FREEZE_SECOND_HANG_MS = 12000;   // the double's hang that ends by itself
+constexpr UINT ENDED_FROM_OUTSIDE_CODE = 1;     // as the task manager ends a program
 
 // An earlier report, longer than any of the new ones, that must be replaced whole.
 const std::string OLD_REPORT = [] {
@@ -528,29 +529,47 @@ void CaseRun::WaitForBoxToClose(HWND hBox)
         printf("  the box closed %s after the game moved again\n", Seconds(qwClosed - qwMoved).c_str());
 }
 
-// The double freezes the game and notes when; the box must come in time, say where the game
-// stands, and then be answered Yes or go by itself.
-void CaseRun::RunFreeze()
+// The freeze box in time after the freeze that the double noted last, saying where the game stands.
+HWND CaseRun::AwaitFreezeBox()
 {
-    HWND hBox = WaitForBoxOrExit();
+    const HWND hBox = WaitForBoxOrExit();
     const ULONGLONG qwBox = Now();
     std::string sStart;
     if (hBox == nullptr) {
         Fail("no box opened");
-    } else if (!ReadWholeFile(m_sFreezeStart, sStart)) {
+        return nullptr;
+    }
+    if (!ReadWholeFile(m_sFreezeStart, sStart)) {
         Fail("the double left no freeze-start.txt");
-    } else {
-        const ULONGLONG qwAfter = qwBox - strtoull(sStart.c_str(), nullptr, 10);
-        printf("  the box came %s after the freeze's start\n", Seconds(qwAfter).c_str());
-        if (qwAfter > ULONGLONG{ FREEZE_BOX_BOUND_MS } * 10000)
-            Fail("the box came more than " + Seconds(ULONGLONG{ FREEZE_BOX_BOUND_MS } * 10000) + " after the freeze");
-        CheckFreezeBox(hBox);
-        if (m_case.freezeBox == FreezeBox::YES) {
-            m_qwOkTime = Now();
-            PostMessageA(hBox, WM_COMMAND, IDYES, 0);
-        } else {
-            WaitForBoxToClose(hBox);
-        }
+        return hBox;
+    }
+    const ULONGLONG qwAfter = qwBox - strtoull(sStart.c_str(), nullptr, 10);
+    printf("  the box came %s after the freeze's start\n", Seconds(qwAfter).c_str());
+    if (qwAfter > ULONGLONG{ FREEZE_BOX_BOUND_MS } * 10000)
+        Fail("the box came more than " + Seconds(ULONGLONG{ FREEZE_BOX_BOUND_MS } * 10000) + " after the freeze");
+    CheckFreezeBox(hBox);
+    return hBox;
+}
+
+// The double freezes the game and notes when; the box must come in time, say where the game
+// stands, and then be answered, go by itself, or stay up while the game is ended from outside.
+void CaseRun::RunFreeze()
+{
+    HWND hBox = AwaitFreezeBox();
+    if (hBox != nullptr && m_case.freezeBox == FreezeBox::NO_THEN_YES) {
+        // No: the game stands on, then moves and freezes again; only the second freeze asks again.
+        PostMessageA(hBox, WM_COMMAND, IDNO, 0);
+        while (IsWindow(hBox) && IsWindowVisible(hBox))
+            Sleep(POLL_MS);
+        hBox = AwaitFreezeBox();
+    }
+    if (hBox != nullptr && m_case.freezeBox == FreezeBox::CLOSES_BY_ITSELF)
+        WaitForBoxToClose(hBox);
+    else if (hBox != nullptr && m_case.freezeBox == FreezeBox::ENDED_FROM_OUTSIDE)
+        TerminateProcess(m_process.hProcess, ENDED_FROM_OUTSIDE_CODE);
+    else if (hBox != nullptr) {
+        m_qwOkTime = Now();
+        PostMessageA(hBox, WM_COMMAND, IDYES, 0);
     }
     if (WaitForSingleObject(m_process.hProcess, EXIT_TIMEOUT_MS) != WAIT_OBJECT_0) {
         Fail("the process did not end");

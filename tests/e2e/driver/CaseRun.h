@@ -46,6 +46,7 @@ private:
     void CheckEndInTime();
     void CheckCrashFiles();
     std::string Output();
+    HWND AwaitFreezeBox();
     void RunFreeze();
     void CheckFreezeBox(HWND hBox);
     void WaitForBoxToClose(HWND hBox);

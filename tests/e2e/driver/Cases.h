@@ -14,9 +14,10 @@ enum class Owner { ANY, NONE, HOST_WINDOW };                            // the o
 // Where errordump.txt must be: in the game's folder (the case's), or in the temp folder with a line
 // that says so at the end of the box's text, or nowhere, with a line that says that.
 enum class Saved { GAME_FOLDER, TEMP_FOLDER, NOWHERE };
-// The question at a freeze: none must come, it comes and the driver answers Yes, or it comes and
-// closes by itself when the game moves again.
-enum class FreezeBox { NONE, YES, CLOSES_BY_ITSELF };
+// The question at a freeze: none must come; it comes and the driver answers Yes; it closes by
+// itself when the game moves again; the game is ended from outside while it is up; or No, and Yes
+// to the box of the next freeze.
+enum class FreezeBox { NONE, YES, CLOSES_BY_ITSELF, ENDED_FROM_OUTSIDE, NO_THEN_YES };
 
 // How long the process may take to end by itself: from OK, or, where no box comes, from the crash.
 constexpr DWORD END_AFTER_OK_MS = 3000;          // the dump is done by OK: ExitProcess only
