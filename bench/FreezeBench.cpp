@@ -1,6 +1,6 @@
 // The freeze watch's cost: the stand-in runs as the game does for a minute, a window on its main
 // thread whose messages it takes once per pass at 60 passes a second, the frame counter counting,
-// in game and in the foreground, a script command per pass; then the CPU time of every thread of
+// in game and in the foreground, four script commands per pass; then the CPU time of every thread of
 // the process but the main one: the plugin's threads, the watch among them, so that their sum
 // bounds the watch's cost from above.
 #include <windows.h>
@@ -24,7 +24,9 @@ constexpr int32_t  IN_GAME         = 9;
 
 constexpr DWORD RUN_MS = 60000;
 constexpr DWORD PASS_MS = 16;
-constexpr uint32_t THREAD[] = { SCRIPT_THREADS_BEGIN + 2 * SCRIPT_THREAD_SIZE };
+// RunSiteLoop runs four threads' commands a round: here one thread's, four times a pass.
+constexpr uint32_t THREAD = SCRIPT_THREADS_BEGIN + 2 * SCRIPT_THREAD_SIZE;
+constexpr uint32_t THREADS[] = { THREAD, THREAD, THREAD, THREAD };
 
 template <typename T>
 T& Host(uint32_t dwAddress)
@@ -88,14 +90,12 @@ bool OpenGameWindow()
 
 int RunFreezeBench(const char* szPlugin)
 {
-    setvbuf(stdout, nullptr, _IONBF, 0);
-    printf("freeze bench: a minute of the game's loop\n");
     if (!PrepareBenchHost() || !OpenGameWindow()) {
         printf("freeze bench: the host's layout or the game's window could not be made\n");
         return 3;
     }
     static const uint8_t NAME[8] = { 'i', 'n', 't', 'r', 'o', 0, 0, 0 };
-    SetScriptThread(THREAD[0], NAME, 0, SCRIPT_CODE, 0x0001);
+    SetScriptThread(THREAD, NAME, 0, SCRIPT_CODE, 0x0001);
     if (LoadLibraryA(szPlugin) == nullptr) {
         printf("freeze bench: cannot load %s\n", szPlugin);
         return 3;
@@ -109,7 +109,7 @@ int RunFreezeBench(const char* szPlugin)
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&msg);
         ++Host<uint32_t>(FRAME_COUNTER);
-        RunSiteLoop(THREAD, 1);
+        RunSiteLoop(THREADS, 1);
         ++nPasses;
         Sleep(PASS_MS);
     }
