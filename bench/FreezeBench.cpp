@@ -5,6 +5,7 @@
 // bounds the watch's cost from above.
 #include <windows.h>
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include <cstdio>
 #include <initializer_list>
@@ -41,28 +42,39 @@ double Ms(const FILETIME& kernel, const FILETIME& user)
     return static_cast<double>(qw) / 1e4;
 }
 
-// Every thread of this process but this one: their CPU time, in ms, and how many there were.
-double OtherThreadsMs(int& nThreads)
+// The other threads of this process, by id: their CPU time and where they started.
+struct OtherThread {
+    DWORD dwId;
+    double dMs;
+    uint32_t dwStart;
+};
+
+constexpr size_t MAX_THREADS = 16;
+constexpr ULONG THREAD_START_ADDRESS_CLASS = 9;   // ThreadQuerySetWin32StartAddress
+
+size_t TakeOtherThreads(OtherThread* pThreads)
 {
-    nThreads = 0;
-    double dMs = 0;
+    size_t nThreads = 0;
     const HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof entry;
-    for (BOOL bMore = Thread32First(hSnapshot, &entry); bMore; bMore = Thread32Next(hSnapshot, &entry)) {
+    for (BOOL bMore = Thread32First(hSnapshot, &entry); bMore && nThreads < MAX_THREADS;
+         bMore = Thread32Next(hSnapshot, &entry)) {
         if (entry.th32OwnerProcessID != GetCurrentProcessId() || entry.th32ThreadID == GetCurrentThreadId())
             continue;
         const HANDLE hThread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
         FILETIME creation, exit, kernel, user;
         if (hThread != nullptr && GetThreadTimes(hThread, &creation, &exit, &kernel, &user)) {
-            dMs += Ms(kernel, user);
-            ++nThreads;
+            uint32_t dwStart = 0;
+            NtQueryInformationThread(hThread, static_cast<THREADINFOCLASS>(THREAD_START_ADDRESS_CLASS), &dwStart,
+                                     sizeof dwStart, nullptr);
+            pThreads[nThreads++] = { entry.th32ThreadID, Ms(kernel, user), dwStart };
         }
         if (hThread != nullptr)
             CloseHandle(hThread);
     }
     CloseHandle(hSnapshot);
-    return dMs;
+    return nThreads;
 }
 
 bool OpenGameWindow()
@@ -100,8 +112,8 @@ int RunFreezeBench(const char* szPlugin)
         printf("freeze bench: cannot load %s\n", szPlugin);
         return 3;
     }
-    int nBefore;
-    const double dBefore = OtherThreadsMs(nBefore);
+    OtherThread aBefore[MAX_THREADS];
+    const size_t nBefore = TakeOtherThreads(aBefore);
     const DWORD dwStart = GetTickCount();
     uint32_t nPasses = 0;
     while (GetTickCount() - dwStart < RUN_MS) {
@@ -114,10 +126,20 @@ int RunFreezeBench(const char* szPlugin)
         Sleep(PASS_MS);
     }
     const DWORD dwRan = GetTickCount() - dwStart;
-    int nThreads;
-    const double dMs = OtherThreadsMs(nThreads) - dBefore;
-    printf("freeze watch: %u passes of the game's loop in %.1f s; the %d other threads of the process (the plugin's, "
-           "the watch among them) used %.1f ms of CPU: %.4f %% of one core\n",
-           nPasses, dwRan / 1000.0, nThreads, dMs, 100.0 * dMs / dwRan);
+    OtherThread aAfter[MAX_THREADS];
+    const size_t nAfter = TakeOtherThreads(aAfter);
+    const uint32_t dwPlugin = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetModuleHandleA("scmcrash.asi")));
+    printf("freeze watch: %u passes of the game's loop in %.1f s; CPU time of the other threads of the process:\n",
+           nPasses, dwRan / 1000.0);
+    double dSum = 0;
+    for (size_t i = 0; i < nAfter; ++i) {
+        double dMs = aAfter[i].dMs;
+        for (size_t j = 0; j < nBefore; ++j)
+            if (aBefore[j].dwId == aAfter[i].dwId)
+                dMs -= aBefore[j].dMs;
+        dSum += dMs;
+        printf("  thread from scmcrash.asi+0x%X  %6.1f ms\n", aAfter[i].dwStart - dwPlugin, dMs);
+    }
+    printf("  all of them       %6.1f ms: %.4f %% of one core\n", dSum, 100.0 * dSum / dwRan);
     return 0;
 }

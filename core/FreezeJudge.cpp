@@ -13,6 +13,11 @@ bool CanFreeze(const FreezeSample& sample)
 
 } // namespace
 
+bool NeedsWindowAnswer(const FreezeJudge& judge, const FreezeSample& sample)
+{
+    return judge.bHaveLast && CanFreeze(sample) && sample.dwFrame == judge.last.dwFrame;
+}
+
 FreezeVerdict JudgeSample(FreezeJudge& judge, const FreezeSample& sample)
 {
     const bool bInTime = judge.bHaveLast && sample.dwTick - judge.last.dwTick <= SAMPLE_GAP_MS;

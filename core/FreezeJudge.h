@@ -17,7 +17,7 @@ struct FreezeSample {
     uint32_t dwFrame;
     int32_t  nState;
     bool     bForeground;
-    bool     bWindowAnswers;   // the game's window took a message in time
+    bool     bWindowAnswers;   // the game's window took a message in time, or was not asked
     uint32_t dwCommands;       // the hook's count of commands, modulo 2^32
     bool     bDebugger;
 };
@@ -44,6 +44,11 @@ struct FreezeJudge {
     bool         bDeclined;        // the player chose to wait in this run
     uint32_t     dwDeclinedAt;
 };
+
+// Whether the watch asks the game's window for this sample, whose other fields are taken: only
+// when the game could stand now (in game, in the foreground, no debugger, the frame counter as
+// at the last sample). A game that draws frames is not asked, which keeps the watch's cost down.
+bool NeedsWindowAnswer(const FreezeJudge& judge, const FreezeSample& sample);
 
 // The sample's verdict, the run kept in judge.
 FreezeVerdict JudgeSample(FreezeJudge& judge, const FreezeSample& sample);

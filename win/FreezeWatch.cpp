@@ -17,7 +17,7 @@ char g_szBoxText[FREEZE_BOX_SIZE];
 // One look, judged; called by the watch's own loop and by the box's timer.
 FreezeVerdict Look(FreezeSample& sample)
 {
-    sample = TakeFreezeSample(g_hook);
+    sample = TakeFreezeSample(g_hook, g_judge);
     return JudgeSample(g_judge, sample);
 }
 

@@ -11,6 +11,7 @@ extern "C" NTSYSAPI LONG NTAPI NtQueryInformationThread(HANDLE hThread, ULONG nC
 namespace {
 
 constexpr ULONG THREAD_BASIC_INFO_CLASS = 0;
+constexpr int RING_COPY_TRIES = 20;   // 1 ms apart
 constexpr DWORD MAIN_THREAD_ACCESS = THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION;
 
 struct ThreadBasicInfo {
@@ -61,10 +62,17 @@ bool TakeMainThread(bool bHold, const CommandHistory& history)
     g_dwThreadId = dwThreadId;
     memset(&g_context, 0, sizeof g_context);
     g_context.ContextFlags = CONTEXT_FULL | CONTEXT_FLOATING_POINT | CONTEXT_EXTENDED_REGISTERS;
-    // The suspension may take effect after SuspendThread returns; the context waits for it. Then the
-    // ring, which the hook writes on the main thread, is copied whole.
-    const bool bContext = GetThreadContext(g_hMainThread, &g_context) != 0;
-    memcpy(&g_history, &history, sizeof g_history);
+    // The suspension may take effect after SuspendThread returns: the ring, which the hook writes on
+    // the main thread, is whole once a copy keeps the count that it started with.
+    bool bContext = false;
+    for (int i = 0; i < RING_COPY_TRIES; ++i) {
+        bContext = GetThreadContext(g_hMainThread, &g_context) != 0;
+        const uint32_t dwCount = *static_cast<const volatile uint32_t*>(&history.dwCount);
+        memcpy(&g_history, &history, sizeof g_history);
+        if (g_history.dwCount == dwCount && *static_cast<const volatile uint32_t*>(&history.dwCount) == dwCount)
+            break;
+        Sleep(1);
+    }
     ThreadBasicInfo info = {};
     const bool bBlock = NtQueryInformationThread(g_hMainThread, THREAD_BASIC_INFO_CLASS, &info, sizeof info, nullptr) >= 0;
     g_dwThreadBlock = info.dwThreadBlock;
@@ -80,7 +88,7 @@ bool FreezeWatchApplies()
     return BuildOf(ReadBuildWords()) == GameBuild::V10_US;
 }
 
-FreezeSample TakeFreezeSample(const HookRecords& hook)
+FreezeSample TakeFreezeSample(const HookRecords& hook, const FreezeJudge& judge)
 {
     FreezeSample sample = {};
     sample.dwTick = GetTickCount();
@@ -95,11 +103,12 @@ FreezeSample TakeFreezeSample(const HookRecords& hook)
     if (sample.bHaveGame && (dwWindow == 0 || GetWindowThreadProcessId(hWindow, &dwProcess) == 0 ||
                              dwProcess != GetCurrentProcessId()))
         sample.bHaveGame = false;
-    DWORD_PTR nResult;
-    sample.bWindowAnswers = sample.bHaveGame && SendMessageTimeoutA(hWindow, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
-                                                                    WINDOW_ANSWER_MS, &nResult) != 0;
     sample.dwCommands = *static_cast<const volatile uint32_t*>(&hook.pHistory->dwCount);
     sample.bDebugger = IsDebuggerPresent() != 0;
+    DWORD_PTR nResult;
+    sample.bWindowAnswers = !NeedsWindowAnswer(judge, sample) ||
+                            SendMessageTimeoutA(hWindow, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, WINDOW_ANSWER_MS,
+                                                &nResult) != 0;
     return sample;
 }
 

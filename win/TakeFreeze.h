@@ -15,7 +15,8 @@ constexpr DWORD WINDOW_ANSWER_MS = 100;   // the game's window answers a message
 // Whether the running build is the one whose addresses the watch reads.
 bool FreezeWatchApplies();
 
-FreezeSample TakeFreezeSample(const HookRecords& hook);
+// The game's window is asked only when the judge needs its answer.
+FreezeSample TakeFreezeSample(const HookRecords& hook, const FreezeJudge& judge);
 
 // The main thread (the game's window's) suspended for a moment, and the freeze's facts; with
 // bHold, it stays suspended for the report, whose exception the freeze's context then is. False

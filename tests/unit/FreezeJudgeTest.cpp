@@ -161,3 +161,36 @@ TEST(FreezeJudge, FramesAdvancedComparesWithTheFrameThatStood)
 }
 
 } // namespace
+
+namespace {
+
+struct AskCase {
+    const char* szWhat;
+    void (*pChange)(FreezeSample& sample);
+    bool bAsk;
+};
+
+const AskCase g_askCases[] = {
+    { "in game, in the foreground, the frame as before", [](FreezeSample&) {}, true },
+    { "frames advance", [](FreezeSample& s) { s.dwFrame = 101; }, false },
+    { "the menu", [](FreezeSample& s) { s.nState = 7; }, false },
+    { "loading", [](FreezeSample& s) { s.nState = 8; }, false },
+    { "the background", [](FreezeSample& s) { s.bForeground = false; }, false },
+    { "a debugger", [](FreezeSample& s) { s.bDebugger = true; }, false },
+    { "the game's words unread", [](FreezeSample& s) { s.bHaveGame = false; }, false },
+    { "commands run", [](FreezeSample& s) { s.dwCommands = 5000; }, true },
+};
+
+TEST(FreezeJudge, TheWindowIsAskedOnlyWhenTheGameCouldStand)
+{
+    FreezeJudge judge = {};
+    EXPECT_FALSE(NeedsWindowAnswer(judge, Stands(0, true))) << "no sample before";
+    JudgeSample(judge, Game(0, 100, 0));
+    for (const AskCase& c : g_askCases) {
+        FreezeSample sample = Stands(250, false);
+        c.pChange(sample);
+        EXPECT_EQ(NeedsWindowAnswer(judge, sample), c.bAsk) << c.szWhat;
+    }
+}
+
+} // namespace
