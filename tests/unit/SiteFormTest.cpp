@@ -210,6 +210,29 @@ struct SiteTextCase {
     uint16_t wCounter = 0;                 // the game's counter at the crash, read when not 0
 };
 
+// The keeper saw a second module's hook over the chain with plugins\bar.dll at 9 s, with 40
+// commands recorded then.
+void SecondOverChain(SiteWatch& w)
+{
+    w.bHeld = true;
+    w.dwChained = 0x11000040;
+    w.keptState = SiteState::FOREIGN;
+    w.bHaveSince = true;
+    w.dwSinceMs = 9000;
+    w.dwSinceCount = 40;
+}
+
+// scmcrash's hook; the keeper's last check at 4.5 s saw 5 commands recorded and the counter at 0x0100.
+void CheckedAtFourAndAHalf(SiteWatch& w)
+{
+    w.bHeld = true;
+    w.keptState = SiteState::OWN;
+    w.dwCheckedMs = 4500;
+    w.dwCheckedCount = 5;
+    w.bHaveCheckedCounter = true;
+    w.wCheckedCounter = 0x0100;
+}
+
 // PartSnapshot: scmcrash at 0x62800000, plugins\bar.dll at 0x11000000.
 const SiteTextCase g_siteTextCases[] = {
     { "scmcrash's hook", { 0xB8, 0x00, 0x10, 0x80, 0x62, 0xFF, 0xD0 }, [](SiteWatch&) {},
@@ -274,18 +297,10 @@ const SiteTextCase g_siteTextCases[] = {
       { "  Script site:    8B CE E8 89 60 B9 0F, scripts\\foo.asi's mov ecx and call, not chained yet",
         "                  mov ecx and call to 0x10000040, scripts\\foo.asi+0x40",
         "                  found so at load: nothing written, no command recorded" } },
-    // The keeper saw a second module's jump over the chain at 9 s, with 40 commands recorded; 52 at
-    // the crash: the module's code leads on to the chain.
+    // 52 commands recorded at the crash: the module's code leads on to the chain.
     { "a second module's jump over the chain, through which the hook still records",
       { 0xE9, 0x4B, 0x60, 0xB9, 0x1F, 0x39, 0x62 },
-      [](SiteWatch& w) {
-          w.bHeld = true;
-          w.dwChained = 0x11000040;
-          w.keptState = SiteState::FOREIGN;
-          w.bHaveSince = true;
-          w.dwSinceMs = 9000;
-          w.dwSinceCount = 40;
-      },
+      SecondOverChain,
       { "  Script site:    E9 4B 60 B9 1F 39 62, D:\\tools\\overlay.dll's jump, not chained: scmcrash chains one module at a time and chained another before",
         "                  jump to 0x20000000, D:\\tools\\overlay.dll+0x0",
         "                  its code leads on to scmcrash's hook, which still records the commands: D:\\tools\\overlay.dll's jump, then scmcrash's chain",
@@ -294,14 +309,7 @@ const SiteTextCase g_siteTextCases[] = {
     // The same jump with no command recorded since: the hook has not run.
     { "a second module's jump over the chain, no command recorded since",
       { 0xE9, 0x4B, 0x60, 0xB9, 0x1F, 0x39, 0x62 },
-      [](SiteWatch& w) {
-          w.bHeld = true;
-          w.dwChained = 0x11000040;
-          w.keptState = SiteState::FOREIGN;
-          w.bHaveSince = true;
-          w.dwSinceMs = 9000;
-          w.dwSinceCount = 40;
-      },
+      SecondOverChain,
       { "  Script site:    E9 4B 60 B9 1F 39 62, D:\\tools\\overlay.dll's jump, not chained: scmcrash chains one module at a time and chained another before",
         "                  jump to 0x20000000, D:\\tools\\overlay.dll+0x0",
         "                  scmcrash's hook has not run since 0:00:09.000 after the start (h:mm:ss):",
@@ -322,17 +330,10 @@ const SiteTextCase g_siteTextCases[] = {
         "                  its code leads on to scmcrash's hook, which still records the commands: D:\\tools\\overlay.dll's jump, then scmcrash's hook",
         "                  since 0:00:01.571 after the start (h:mm:ss): the module hooked the site then" },
       8 },
-    // The counter went from 0x0100 at the keeper's last check to 0x0120, the hook's count stayed 5.
+    // The counter went on to 0x0120, the hook's count stayed 5.
     { "scmcrash's hook, with commands that bypassed it",
       { 0xB8, 0x00, 0x10, 0x80, 0x62, 0xFF, 0xD0 },
-      [](SiteWatch& w) {
-          w.bHeld = true;
-          w.keptState = SiteState::OWN;
-          w.dwCheckedMs = 4500;
-          w.dwCheckedCount = 5;
-          w.bHaveCheckedCounter = true;
-          w.wCheckedCounter = 0x0100;
-      },
+      CheckedAtFourAndAHalf,
       { "  Script site:    B8 00 10 80 62 FF D0, scmcrash's hook",
         "                  commands ran without passing the site: the game's counter went from 0x0100 to 0x0120 after 0:00:04.500",
         "                  after the start (h:mm:ss), and scmcrash's hook recorded none of them" },
@@ -340,14 +341,7 @@ const SiteTextCase g_siteTextCases[] = {
     // The counter and the count moved together: nothing is said.
     { "scmcrash's hook, every command recorded",
       { 0xB8, 0x00, 0x10, 0x80, 0x62, 0xFF, 0xD0 },
-      [](SiteWatch& w) {
-          w.bHeld = true;
-          w.keptState = SiteState::OWN;
-          w.dwCheckedMs = 4500;
-          w.dwCheckedCount = 5;
-          w.bHaveCheckedCounter = true;
-          w.wCheckedCounter = 0x0100;
-      },
+      CheckedAtFourAndAHalf,
       { "  Script site:    B8 00 10 80 62 FF D0, scmcrash's hook" },
       0x25, 0x0120 },
 };
@@ -387,7 +381,7 @@ TEST(ComposeSiteLines, UnknownBytesUnderAnotherBuild)
 
 struct RouteCase {
     const char* szWhat;
-    void (*pfnRoutes)(SiteRecord&);
+    void (*pfnRoutes)(SiteRecord&);    // changes the game's routines, at load and at the crash
     std::vector<std::string> vstrLines;    // the lines after the site's one line
 };
 
@@ -411,13 +405,18 @@ void JumpAt(RouteEntry& route, uint32_t dwEntry, uint32_t dwTarget)
     memcpy(route.abEntry + 1, &dwRel, sizeof dwRel);
 }
 
+// jmp [0x11002000].
+void JumpThroughPointer(RouteEntry& route)
+{
+    const uint8_t abJump[6] = { 0xFF, 0x25, 0x00, 0x20, 0x00, 0x11 };
+    memcpy(route.abEntry, abJump, sizeof abJump);
+}
+
 // PartSnapshot's modules: scripts\foo.asi at 0x10000000, plugins\bar.dll at 0x11000000.
 const RouteCase g_routeCases[] = {
-    { "the game's routines", [](SiteRecord& r) { GameRoutes(r.watch.loadRoutes); GameRoutes(r.routes); }, {} },
+    { "the game's routines", [](SiteRecord&) {}, {} },
     { "a mod's jump over the thread routine since load",
       [](SiteRecord& r) {
-          GameRoutes(r.watch.loadRoutes);
-          GameRoutes(r.routes);
           JumpAt(r.watch.loadRoutes.aRoutes[0], 0x00469F00, 0x10000400);
           JumpAt(r.routes.aRoutes[0], 0x00469F00, 0x10000400);
       },
@@ -425,41 +424,26 @@ const RouteCase g_routeCases[] = {
         "                  jump to 0x10000400, scripts\\foo.asi+0x400, found so at load" } },
     { "a jump through a pointer over the one-command routine, written after load",
       [](SiteRecord& r) {
-          GameRoutes(r.watch.loadRoutes);
-          GameRoutes(r.routes);
-          const uint8_t abJump[6] = { 0xFF, 0x25, 0x00, 0x20, 0x00, 0x11 };
-          memcpy(r.routes.aRoutes[1].abEntry, abJump, sizeof abJump);
+          JumpThroughPointer(r.routes.aRoutes[1]);
           r.routes.aRoutes[1].bHavePointed = true;
           r.routes.aRoutes[1].dwPointed = 0x11000080;
       },
       { "  Command route:  plugins\\bar.dll's jump replaces 0x00469EB0, the routine that runs one command: its commands pass no site, and are not recorded either way",
         "                  jump to 0x11000080, plugins\\bar.dll+0x80, written after load" } },
-    { "a jump through a pointer that could not be read",
-      [](SiteRecord& r) {
-          GameRoutes(r.watch.loadRoutes);
-          GameRoutes(r.routes);
-          const uint8_t abJump[6] = { 0xFF, 0x25, 0x00, 0x20, 0x00, 0x11 };
-          memcpy(r.routes.aRoutes[1].abEntry, abJump, sizeof abJump);
-      },
+    { "a jump through a pointer that could not be read", [](SiteRecord& r) { JumpThroughPointer(r.routes.aRoutes[1]); },
       {} },
     { "a jump at load, gone at the crash",
       [](SiteRecord& r) {
-          GameRoutes(r.watch.loadRoutes);
-          GameRoutes(r.routes);
           JumpAt(r.watch.loadRoutes.aRoutes[0], 0x00469F00, 0x10000400);
       },
       { "  Command route:  0x00469F00 started with a jump to 0x10000400, scripts\\foo.asi+0x400, at load; no longer at the crash" } },
     { "a jump into the game's own code: not a mod's",
       [](SiteRecord& r) {
-          GameRoutes(r.watch.loadRoutes);
-          GameRoutes(r.routes);
           JumpAt(r.routes.aRoutes[0], 0x00469F00, 0x00401000);
       },
       {} },
     { "push and ret into no module",
       [](SiteRecord& r) {
-          GameRoutes(r.watch.loadRoutes);
-          GameRoutes(r.routes);
           const uint8_t abPush[6] = { 0x68, 0x00, 0x00, 0x00, 0x05, 0xC3 };
           memcpy(r.routes.aRoutes[0].abEntry, abPush, sizeof abPush);
       },
@@ -467,16 +451,12 @@ const RouteCase g_routeCases[] = {
         "                  jump to 0x05000000, no module, written after load" } },
     { "a handler table of a mod's own, read by the thread routine",
       [](SiteRecord& r) {
-          GameRoutes(r.watch.loadRoutes);
-          GameRoutes(r.routes);
           r.routes.aRoutes[0].dwTableRef = 0x11000200;
       },
       { "  Command route:  the handler table's reference at 0x00469FEE reads 0x11000200, plugins\\bar.dll+0x200, not the game's 0x008A6168:",
         "                  the commands still pass the site and are recorded" } },
     { "the one-command routine's reference moved",
       [](SiteRecord& r) {
-          GameRoutes(r.watch.loadRoutes);
-          GameRoutes(r.routes);
           r.routes.aRoutes[1].dwTableRef = 0x11000200;
       },
       { "  Command route:  the handler table's reference at 0x00469EF0 reads 0x11000200, plugins\\bar.dll+0x200, not the game's 0x008A6168:",
@@ -488,6 +468,8 @@ TEST(ComposeSiteLines, TheRoutinesThatRunCommandsBesideTheSite)
     for (const RouteCase& c : g_routeCases) {
         std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
         PutOwnSite(*pSnap);
+        GameRoutes(pSnap->host.site.watch.loadRoutes);
+        GameRoutes(pSnap->host.site.routes);
         c.pfnRoutes(pSnap->host.site);
         std::vector<std::string> vstrLines = PartLines(ComposePart(ComposeSiteLines, *pSnap));
         ASSERT_GE(vstrLines.size(), 2u) << c.szWhat;

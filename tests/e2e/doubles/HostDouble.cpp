@@ -84,6 +84,12 @@ const DoubleCase g_cases[] = {
     { "site.mod_after", SiteModAfter },
     { "site.unknown_form", SiteUnknownForm },
     { "site.stress", SiteStress },
+    { "site.trampoline_before", SiteTrampolineBefore },
+    { "site.trampoline_after", SiteTrampolineAfter },
+    { "site.trampoline_two", SiteTrampolineTwo },
+    { "site.put_back", SitePutBack },
+    { "site.put_back_then_trampoline", SitePutBackThenTrampoline },
+    { "site.process_replaced", SiteProcessReplaced },
     { "demo", ScriptDemo },   // scripts/demo.sh: the steps of script.demo, which the driver checks
 };
 
