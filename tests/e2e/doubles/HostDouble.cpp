@@ -90,6 +90,8 @@ const DoubleCase g_cases[] = {
     { "site.put_back", SitePutBack },
     { "site.put_back_then_trampoline", SitePutBackThenTrampoline },
     { "site.process_replaced", SiteProcessReplaced },
+    { "site.hooked_again_while_held", SiteHookedAgainWhileHeld },
+    { "site.thread_parked_inside", SiteThreadParkedInside },
     { "demo", ScriptDemo },   // scripts/demo.sh: the steps of script.demo, which the driver checks
 };
 

@@ -12,3 +12,5 @@ void SiteTrampolineTwo();
 void SitePutBack();
 void SitePutBackThenTrampoline();
 void SiteProcessReplaced();
+void SiteHookedAgainWhileHeld();
+void SiteThreadParkedInside();
