@@ -1,6 +1,7 @@
 // The plugin's entry: on process attach it takes the host's script-command site for the hook (or
 // chains with another module's hook there), prepares the report and installs the crash filter with
-// the crash path's jobs, and starts the freeze watch. Nothing is undone later; the plugin stays loaded for good.
+// the crash path's jobs, and starts the freeze watch. Nothing is undone later; the plugin stays
+// loaded for good.
 #include <windows.h>
 
 #include <cstdint>
