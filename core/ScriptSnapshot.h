@@ -7,6 +7,7 @@
 
 #include "core/ActiveList.h"
 #include "core/CommandHistory.h"
+#include "core/EntityPools.h"
 #include "core/ScriptLocation.h"
 #include "host/HostContract.h"
 
@@ -35,4 +36,6 @@ struct ScriptSnapshot {
     uint32_t     adwMissionLocals[LOCAL_VARIABLES + SCRIPT_TIMERS];   // 0@..31@, TIMERA, TIMERB
     bool         bHaveMissionRunning;   // MISSION_RUNNING could be read
     uint8_t      bMissionRunning;
+
+    EntityPools  pools;                 // the ped, vehicle and object pools, for handles and pointers
 };

@@ -23,6 +23,18 @@ constexpr uint32_t STREAMED_SCRIPTS     = 0x00A47B60; // the streamed scripts of
 constexpr uint32_t MODEL_INFO_TABLE     = 0x00A9B0C8; // 32-bit model-information pointers by model ID
 constexpr uint32_t CAMERA_OBJECT        = 0x00B6F980; // the camera's target entity (the camera at 0x00B6F028, + 0x958)
 
+// The entity pools: each address holds a pointer to a pool header (PoolHeader). Script handles name
+// the objects of the ped, vehicle and object pools; buildings have none.
+constexpr uint32_t PED_POOL             = 0x00B74490;
+constexpr uint32_t VEHICLE_POOL         = 0x00B74494;
+constexpr uint32_t OBJECT_POOL          = 0x00B7449C;
+constexpr uint32_t PED_STRIDE           = 0x7C4;      // bytes per slot: the widest ped class
+constexpr uint32_t VEHICLE_STRIDE       = 0xA18;      // the widest vehicle class
+constexpr uint32_t OBJECT_STRIDE        = 0x19C;      // the widest object class
+constexpr uint8_t  POOL_SLOT_FREE       = 0x80;       // bit of a slot's state byte; bits 0..6 are its generation
+constexpr uint8_t  POOL_GENERATION_MASK = 0x7F;       // one up at each new object in the slot
+constexpr unsigned HANDLE_SLOT_SHIFT    = 8;          // a script handle is slot << 8 | the slot's state byte
+
 constexpr size_t SCRIPT_PARAM_SLOTS  = 5;  // slots the parameter dump reads
 constexpr size_t THREAD_NAME_LENGTH  = 8;  // a name of 8 characters has no terminator
 constexpr size_t SITE_BYTE_COUNT     = 7;  // the bytes at the site that the patch replaces
@@ -139,3 +151,15 @@ struct LastCommandRecord {
 static_assert(offsetof(LastCommandRecord, pLastThread) == 0);
 static_assert(offsetof(LastCommandRecord, wLastOpcode) == 4);
 static_assert(offsetof(LastCommandRecord, szLastThreadName) == 6);
+
+// The head of an entity pool (its 0x14 bytes; only the first 0x10 are known and read). Its slot
+// count is read, never assumed: limit adjusters raise it.
+struct PoolHeader {
+    uint32_t pObjects;       // slot n's object at pObjects + n * the pool's stride
+    uint32_t pStates;        // one state byte per slot
+    int32_t  nSlots;
+    int32_t  nFirstFree;
+};
+static_assert(offsetof(PoolHeader, pStates) == 0x04);
+static_assert(offsetof(PoolHeader, nSlots) == 0x08);
+static_assert(sizeof(PoolHeader) == 0x10);

@@ -18,6 +18,21 @@ void TakeName(uint32_t dwThread, ThreadName& name)
     name.szName[THREAD_NAME_LENGTH] = '\0';
 }
 
+// A pool's header through its global, then its state bytes from slot 0 on, as many as can be kept.
+void TakePool(EntityPool& pool, PoolKind kind)
+{
+    uint32_t dwPool;
+    PoolHeader header;
+    pool.bHave = ReadStruct(PoolAddress(kind), dwPool) && ReadStruct(dwPool, header);
+    if (!pool.bHave)
+        return;
+    pool.dwObjects = header.pObjects;
+    pool.dwStates = header.pStates;
+    pool.dwSlots = header.nSlots > 0 ? static_cast<uint32_t>(header.nSlots) : 0;
+    const size_t nWanted = pool.dwSlots < MAX_POOL_STATES ? pool.dwSlots : MAX_POOL_STATES;
+    pool.nStates = CopyReadable(pool.dwStates, pool.abStates, nWanted);
+}
+
 } // namespace
 
 void TakeCommandHistory(ScriptSnapshot& script, const CommandHistory& history, uint32_t dwLastThread)
@@ -36,6 +51,9 @@ void TakeScriptEngine(ScriptSnapshot& script)
     script.memory.bHaveStreamed = ReadStruct(STREAMED_SCRIPTS, script.memory.aStreamed);
     script.bHaveMissionLocals = ReadStruct(MISSION_LOCALS, script.adwMissionLocals);
     script.bHaveMissionRunning = ReadStruct(MISSION_RUNNING, script.bMissionRunning);
+
+    for (size_t i = 0; i < ENTITY_POOLS; ++i)
+        TakePool(script.pools.aPools[i], static_cast<PoolKind>(i));
 
     uint32_t dwFirst;
     if (ReadStruct(ACTIVE_SCRIPTS, dwFirst))

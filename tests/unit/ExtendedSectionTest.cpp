@@ -202,7 +202,7 @@ TEST(ComposeExtendedSection, TypicalCrashInAPlugin)
         "    scmcrash's own patch of the script site\r\n"
         "\r\n"
         "Registers, annotated\r\n"
-        "  EBX:            0x00B6F980, gta_sa.exe+0x76F980\r\n"
+        "  EBX:            0x00B6F980, TheCamera+0x958; gta_sa.exe+0x76F980\r\n"
         "  ECX:            0x10005000, scripts\\foo.asi+0x5000\r\n"
         "  EIP:            0x1001297F, scripts\\foo.asi+0x1297F\r\n"
         "  EFLAGS:         0x00010246 (PF ZF IF RF)\r\n"
