@@ -87,6 +87,14 @@ bool HaveAnyPool(const EntityPools& pools)
     return false;
 }
 
+bool NamesLiveEntity(const EntityPools& pools, uint32_t dwValue)
+{
+    for (const EntityPool& pool : pools.aPools)
+        if (ReadHandle(pool, dwValue).state == HandleState::LIVE)
+            return true;
+    return false;
+}
+
 void HandleText(char* pszBuf, size_t nSize, const EntityPools& pools, uint32_t dwValue, bool bCertain)
 {
     pszBuf[0] = '\0';
@@ -98,11 +106,9 @@ void HandleText(char* pszBuf, size_t nSize, const EntityPools& pools, uint32_t d
         return;
     }
     HandleReading aReadings[ENTITY_POOLS];
-    bool bAnyLive = false;
-    for (size_t i = 0; i < ENTITY_POOLS; ++i) {
+    for (size_t i = 0; i < ENTITY_POOLS; ++i)
         aReadings[i] = ReadHandle(pools.aPools[i], dwValue);
-        bAnyLive = bAnyLive || aReadings[i].state == HandleState::LIVE;
-    }
+    const bool bAnyLive = NamesLiveEntity(pools, dwValue);
     // A live object of the handle's generation outweighs what other pools' slots say.
     for (size_t i = 0; i < ENTITY_POOLS; ++i) {
         if (bAnyLive && aReadings[i].state != HandleState::LIVE)

@@ -50,6 +50,9 @@ HandleReading ReadHandle(const EntityPool& pool, uint32_t dwValue);
 // Whether any pool could be read at all: without one no value is read as a handle.
 bool HaveAnyPool(const EntityPools& pools);
 
+// Whether the value is the handle of a live object of any pool.
+bool NamesLiveEntity(const EntityPools& pools, uint32_t dwValue);
+
 // A value read as a handle in a script author's words, "" where the reading tells nothing. bCertain:
 // the command's own parameters say the value is a handle; otherwise the words begin "as a handle: ".
 void HandleText(char* pszBuf, size_t nSize, const EntityPools& pools, uint32_t dwValue, bool bCertain);

@@ -7,6 +7,7 @@
 
 #include "core/ActiveList.h"
 #include "core/CommandHistory.h"
+#include "core/CommandOperands.h"
 #include "core/EntityPools.h"
 #include "core/ScriptLocation.h"
 #include "host/HostContract.h"
@@ -25,6 +26,9 @@ struct ScriptSnapshot {
     uint32_t     dwLastThread;          // the last command's thread, as the hook recorded it; 0 for none
     bool         bHaveLastThread;       // its record could be read at the crash
     ScriptThread lastThread;
+
+    size_t       nCommandBytes;         // of abCommand, read from the last command's instruction on
+    uint8_t      abCommand[COMMAND_BYTES];
 
     bool         bHaveParamSlots;       // SCRIPT_PARAMS could be read, for the report's parameter dump
     uint32_t     adwParamSlots[SCRIPT_PARAM_SLOTS];

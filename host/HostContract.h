@@ -35,6 +35,17 @@ constexpr uint8_t  POOL_SLOT_FREE       = 0x80;       // bit of a slot's state b
 constexpr uint8_t  POOL_GENERATION_MASK = 0x7F;       // one up at each new object in the slot
 constexpr unsigned HANDLE_SLOT_SHIFT    = 8;          // a script handle is slot << 8 | the slot's state byte
 
+constexpr uint32_t ENTITY_REFERENCE_SITE = 0x00571B73; // the known site in CEntity::RegisterReference: an entity that is gone
+
+// A command's parameters in the script's bytes, after its 16-bit opcode: a type byte, then the value.
+// The handler collects them in order into the parameter slots and moves the thread's IP past each.
+constexpr uint8_t OPERAND_INT32      = 0x01;   // 4 bytes
+constexpr uint8_t OPERAND_GLOBAL     = 0x02;   // 2 bytes: the variable's byte offset in the script space
+constexpr uint8_t OPERAND_LOCAL      = 0x03;   // 2 bytes: the local's index, n@
+constexpr uint8_t OPERAND_INT8       = 0x04;   // 1 byte
+constexpr uint8_t OPERAND_INT16      = 0x05;   // 2 bytes
+constexpr uint8_t OPERAND_FLOAT      = 0x06;   // 4 bytes
+
 constexpr size_t SCRIPT_PARAM_SLOTS  = 5;  // slots the parameter dump reads
 constexpr size_t THREAD_NAME_LENGTH  = 8;  // a name of 8 characters has no terminator
 constexpr size_t SITE_BYTE_COUNT     = 7;  // the bytes at the site that the patch replaces

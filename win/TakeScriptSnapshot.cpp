@@ -46,6 +46,8 @@ void TakeScriptEngine(ScriptSnapshot& script)
     for (size_t i = 0; i < script.nHistory; ++i)
         TakeName(script.aHistory[i].dwThread, script.aHistoryNames[i]);
     script.bHaveLastThread = script.dwLastThread != 0 && ReadThread(script.dwLastThread, script.lastThread);
+    if (script.nHistory > 0)
+        script.nCommandBytes = CopyReadable(script.aHistory[script.nHistory - 1].dwInstruction, script.abCommand, COMMAND_BYTES);
 
     script.memory.bHaveMainSize = ReadStruct(MAIN_SCRIPT_LOADED, script.memory.dwMainSize);
     script.memory.bHaveStreamed = ReadStruct(STREAMED_SCRIPTS, script.memory.aStreamed);
