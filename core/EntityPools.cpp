@@ -26,6 +26,7 @@ PoolKind KindAt(size_t i)
 void ReadingText(char* pszBuf, size_t nSize, const HandleReading& reading, PoolKind kind, bool bCertain)
 {
     const char* szWord = PoolEntityWord(kind);
+    pszBuf[0] = '\0';
     switch (reading.state) {
     case HandleState::LIVE:
         FormatText(pszBuf, nSize, "%sa live %s (slot %u)", bCertain ? "the handle of " : "", szWord, reading.dwSlot);
@@ -39,7 +40,6 @@ void ReadingText(char* pszBuf, size_t nSize, const HandleReading& reading, PoolK
         break;
     case HandleState::NOT_A_HANDLE:
     case HandleState::FREED_AGAIN:
-        pszBuf[0] = '\0';
         break;
     }
 }
