@@ -51,3 +51,4 @@ void ScriptEngine();
 void ScriptCorrupt();
 void ScriptStreamed();
 void ScriptDemo();
+void ScriptHandles();

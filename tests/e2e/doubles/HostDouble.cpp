@@ -80,6 +80,7 @@ const DoubleCase g_cases[] = {
     { "script.corrupt", ScriptCorrupt },
     { "script.streamed", ScriptStreamed },
     { "script.demo", ScriptDemo },
+    { "script.handles", ScriptHandles },
     { "site.mod_before", SiteModBefore },
     { "site.mod_after", SiteModAfter },
     { "site.unknown_form", SiteUnknownForm },
