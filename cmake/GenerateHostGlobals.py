@@ -16,7 +16,7 @@ Prints the figures of the table.
 import csv
 import sys
 
-from GenerateHostFunctions import BLOCK, IMAGE_BASE, byte_rows, front_coded
+from GenerateHostFunctions import BLOCK, IMAGE_BASE, byte_rows, front_coded, word_rows
 
 COLUMNS = ["address", "name", "size", "type", "source"]
 
@@ -68,9 +68,7 @@ def main():
         out.write(f"const size_t HOST_GLOBAL_BACK_ROWS = {bound};\n")
         out.write(f"const uint8_t HOST_GLOBAL_STARTS[] = {{\n{byte_rows(starts)}\n}};\n")
         out.write(f"const uint8_t HOST_GLOBAL_SIZES[] = {{\n{byte_rows(sizes)}\n}};\n")
-        out.write("const uint32_t HOST_GLOBAL_BLOCKS[] = {\n" +
-                  "\n".join("    " + ",".join(str(b) for b in blocks[i:i + 12]) + ","
-                            for i in range(0, len(blocks), 12)) + "\n};\n")
+        out.write(f"const uint32_t HOST_GLOBAL_BLOCKS[] = {{\n{word_rows(blocks)}\n}};\n")
         out.write(f"const uint8_t HOST_GLOBAL_NAMES[] = {{\n{byte_rows(names)}\n}};\n")
     size = len(starts) + len(sizes) + 4 * len(blocks) + len(names)
     print(f"host globals: {len(rows)} rows, starts {len(starts)} B, sizes {len(sizes)} B, blocks {4 * len(blocks)} B, "

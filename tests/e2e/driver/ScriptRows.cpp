@@ -51,16 +51,9 @@ const Case ROWS[] = {
     { .szName = "script.handles",
       .szOutput = "PASS plugin loaded\n"
                   "PASS 1 command of 'heist' ran through the site\n",
-      .szReport = REPORT_OPENING
-                  "Error: Inexistant entity referenced.\r\n"
-                  "Recommendation: Check all used entities exist.\r\n"
-                  "\r\n"
-                  "Assembly Info:\r\n"
-                  "\r\n"
-                  "Exception At Address: 0x00571B73\r\n"
-                  "Exception Code: 0xc0000005 (EXCEPTION_ACCESS_VIOLATION)\r\n"
-                  "\r\n"
-                  "Registers:\r\n"
+      .szReport = ERROR_WITH("Error: Inexistant entity referenced.\r\n"
+                             "Recommendation: Check all used entities exist.\r\n",
+                             "0x00571B73", "0xc0000005 (EXCEPTION_ACCESS_VIOLATION)")
                   "EAX: 0x06653C04\tEBX: 0x06509B50\r\n"
                   "ECX: 0x00A8B62C\tEDX: 0x00A7A8A0\r\n"
                   "ESI: 0x00B7CD98\tEDI: 0x00B6F980\r\n"
