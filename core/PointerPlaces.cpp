@@ -58,7 +58,7 @@ void ScriptPlaces(char* pszBuf, size_t nSize, const ScriptSnapshot& script, uint
 
 } // namespace
 
-bool PointerPlaces(char* pszBuf, size_t nSize, const CrashSnapshot& snap, uint32_t dwValue)
+bool DataPlaces(char* pszBuf, size_t nSize, const CrashSnapshot& snap, uint32_t dwValue)
 {
     pszBuf[0] = '\0';
     char szPlace[PLACE_SIZE];
@@ -66,6 +66,13 @@ bool PointerPlaces(char* pszBuf, size_t nSize, const CrashSnapshot& snap, uint32
         ScriptPlaces(pszBuf, nSize, snap.script, dwValue);
     GlobalText(szPlace, sizeof szPlace, snap, dwValue);
     AddPlace(pszBuf, nSize, szPlace);
+    return pszBuf[0] != '\0';
+}
+
+bool PointerPlaces(char* pszBuf, size_t nSize, const CrashSnapshot& snap, uint32_t dwValue)
+{
+    char szPlace[PLACE_SIZE];
+    DataPlaces(pszBuf, nSize, snap, dwValue);
     if (FindModule(snap.aModules, snap.nModules, dwValue) != nullptr) {
         CodeAddressText(szPlace, sizeof szPlace, snap, dwValue);
         AddPlace(pszBuf, nSize, szPlace);

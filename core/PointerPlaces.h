@@ -11,3 +11,7 @@
 // The places joined by "; ", e.g. "record 2, thread 'intro'; CTheScripts::ScriptsArray+0x1C0;
 // gta_sa.exe+0x68B5F0"; false, with "" in pszBuf, when the value points into none.
 bool PointerPlaces(char* pszBuf, size_t nSize, const CrashSnapshot& snap, uint32_t dwValue);
+
+// The same without the module: the places of the game's data alone (a pool's slot, a thread
+// record, the script space, a global).
+bool DataPlaces(char* pszBuf, size_t nSize, const CrashSnapshot& snap, uint32_t dwValue);

@@ -379,6 +379,9 @@ void ScriptHandles()
     memcpy(&At<uint8_t>(MISSION_BLOCK + 0x102), HEADING_PARAMETERS, sizeof HEADING_PARAMETERS);
     At<uint32_t>(THREAD_INTRO + INSTRUCTION) = MISSION_BLOCK + 0x10A;
     SetSlots(dwDeleted, Bits(90.0f), 0, 0, 0);
+    // The game's code keeps the entity and the thread on the stack below the handler's frame.
+    At<uint32_t>(0x00EFFDB8) = ObjectOf(PEDS, 20);
+    At<uint32_t>(0x00EFFDBC) = THREAD_INTRO;
     PutHandlerReturn(0x00EFFDDC);
     Crash(Fault::WRITE_TO_NULL, { 0x00571B73, ObjectOf(PEDS, 700) + 0x14, ObjectOf(PEDS, 20), THREAD_INTRO + 0x3C,
                                   MISSION_BLOCK + 0x200, 0x00B7CD98, 0x00B6F980, 0x00EFFDE4, 0x00EFFDB0, EFLAGS_PLAIN });

@@ -365,6 +365,12 @@ const ScriptPart PARTS[] = {
       "  EDX:            0x00A7A8A0, mission+0x200 (512, jump -512); CTheScripts::ScriptSpace+0x30F40; scmcrash_host_double.exe+0x67A8A0\r\n"
       "  ESI:            0x00B7CD98, CWorld::Players+0x0; scmcrash_host_double.exe+0x77CD98\r\n"
       "  EDI:            0x00B6F980, TheCamera+0x958; scmcrash_host_double.exe+0x76F980\r\n" },
+    // The deleted ped's object and the record of 'heist', 8 and 12 bytes above ESP.
+    { "script.handles",
+      "  0x00EFFEA0: 00000000 00000000 00000000 00000000\r\n"
+      "  0x00EFFDB8  0x06509B50, ped pool slot 20+0x0, slot free: a deleted ped\r\n"
+      "  0x00EFFDBC  0x00A8B5F0, record 2, thread 'heist'; CTheScripts::ScriptsArray+0x1C0\r\n"
+      "\r\n" },
 };
 
 } // namespace
