@@ -41,5 +41,10 @@ struct ScriptSnapshot {
     bool         bHaveMissionRunning;   // MISSION_RUNNING could be read
     uint8_t      bMissionRunning;
 
+    bool         bHaveMissionTable;     // MISSION_TABLE, MISSION_COUNT and EXCLUSIVE_MISSIONS could be read
+    uint16_t     wMissionCount;
+    int16_t      nExclusiveMissions;
+    int32_t      anMissionTable[MISSION_TABLE_SIZE];
+
     EntityPools  pools;                 // the ped, vehicle and object pools, for handles and pointers
 };

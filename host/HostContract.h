@@ -20,6 +20,9 @@ constexpr uint32_t MAIN_SCRIPT_LOADED   = 0x00A444C4; // uint32: bytes of main.s
 constexpr uint32_t MISSION_RUNNING      = 0x00A444B1; // bool: a mission script is running
 constexpr uint32_t MISSION_LOCALS       = 0x00A48960; // the running mission's locals: 32-bit slots, 0@ at slot 0
 constexpr uint32_t STREAMED_SCRIPTS     = 0x00A47B60; // the streamed scripts of script.img, STREAMED_SCRIPT_COUNT entries
+constexpr uint32_t MISSION_TABLE        = 0x00A444C8; // int32 each: the main.scm file offset of each mission
+constexpr uint32_t MISSION_COUNT        = 0x00A444BC; // uint16: entries of MISSION_TABLE in use
+constexpr uint32_t EXCLUSIVE_MISSIONS   = 0x00A444B8; // int16: above 0, a mission's number n uses entry 0xFFFF - n
 constexpr uint32_t MODEL_INFO_TABLE     = 0x00A9B0C8; // 32-bit model-information pointers by model ID
 constexpr uint32_t CAMERA_OBJECT        = 0x00B6F980; // the camera's target entity (the camera at 0x00B6F028, + 0x958)
 
@@ -66,6 +69,8 @@ constexpr size_t SCRIPT_TIMERS       = 2;  // TIMERA and TIMERB, right after the
 constexpr size_t MISSION_LOCAL_SLOTS = 1024; // slots of MISSION_LOCALS; TIMERA and TIMERB are slots 32 and 33
 static_assert(LOCAL_VARIABLES + SCRIPT_TIMERS <= MISSION_LOCAL_SLOTS);
 constexpr size_t STREAMED_SCRIPT_COUNT = 82;
+constexpr size_t MISSION_TABLE_SIZE    = 200; // entries of MISSION_TABLE
+constexpr uint32_t MISSION_NUMBER_FLIP = 0xFFFF; // with exclusive missions, number = 0xFFFF - entry
 constexpr size_t STREAMED_NAME_LENGTH  = 20; // a name of 20 characters has no terminator
 
 // The host's own bytes at the script-command site: `inc word [COMMAND_COUNTER]`.

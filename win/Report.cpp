@@ -12,6 +12,7 @@
 #include "win/HostCodeFile.h"
 #include "win/LoaderLock.h"
 #include "win/Minidump.h"
+#include "win/MissionFile.h"
 #include "win/ReportFile.h"
 
 namespace {
@@ -102,5 +103,6 @@ void WriteCrashDump()
 
 void AppendCrashSymbols()
 {
+    AppendMissionPlaces(g_snapshot, g_szFileText);
     AppendDebugSymbols(g_snapshot, g_szFileText);
 }

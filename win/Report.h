@@ -17,5 +17,6 @@ void PrepareReport(const HookRecords& hook);
 // On the dump thread while the box is up: the dump, then the note on it in errordump.txt.
 void WriteCrashDump();
 
-// On the dump thread after the dump: the debug symbols of the section's addresses.
+// On the dump thread after the dump: the running mission's places in main.scm, then the debug
+// symbols of the section's addresses.
 void AppendCrashSymbols();

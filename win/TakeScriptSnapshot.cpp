@@ -53,6 +53,9 @@ void TakeScriptEngine(ScriptSnapshot& script)
     script.memory.bHaveStreamed = ReadStruct(STREAMED_SCRIPTS, script.memory.aStreamed);
     script.bHaveMissionLocals = ReadStruct(MISSION_LOCALS, script.adwMissionLocals);
     script.bHaveMissionRunning = ReadStruct(MISSION_RUNNING, script.bMissionRunning);
+    script.bHaveMissionTable = ReadStruct(MISSION_TABLE, script.anMissionTable) &&
+                               ReadStruct(MISSION_COUNT, script.wMissionCount) &&
+                               ReadStruct(EXCLUSIVE_MISSIONS, script.nExclusiveMissions);
 
     for (size_t i = 0; i < ENTITY_POOLS; ++i)
         TakePool(script.pools.aPools[i], static_cast<PoolKind>(i));

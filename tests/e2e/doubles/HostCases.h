@@ -52,3 +52,5 @@ void ScriptCorrupt();
 void ScriptStreamed();
 void ScriptDemo();
 void ScriptHandles();
+void ScriptMissionFound();
+void ScriptMissionChanged();

@@ -81,6 +81,8 @@ const DoubleCase g_cases[] = {
     { "script.streamed", ScriptStreamed },
     { "script.demo", ScriptDemo },
     { "script.handles", ScriptHandles },
+    { "script.mission_found", ScriptMissionFound },
+    { "script.mission_changed", ScriptMissionChanged },
     { "site.mod_before", SiteModBefore },
     { "site.mod_after", SiteModAfter },
     { "site.unknown_form", SiteUnknownForm },

@@ -226,6 +226,66 @@ void PutHandlerReturn(uint32_t dwSlot)
     At<uint32_t>(dwSlot) = HANDLER_RETURN;
 }
 
+
+// main.scm of the game's folder, as the game reads it: four missions whose bytes differ, at the
+// file offsets of the mission table; the game copies up to 69000 bytes from a mission's offset
+// into the mission block.
+constexpr uint32_t MAIN_SCM_SIZE = 0x30000;
+constexpr uint32_t MISSION_TABLE = 0x00A444C8, MISSION_COUNT = 0x00A444BC, EXCLUSIVE_MISSIONS = 0x00A444B8;
+constexpr uint32_t MISSION_COPY = 69000;
+constexpr int32_t MISSION_OFFSETS[] = { 0x10000, 0x14000, 0x18000, 0x1C000 };
+
+uint8_t MainScmByte(uint32_t dwOffset)
+{
+    return static_cast<uint8_t>(dwOffset * 13 + (dwOffset >> 8) * 7 + (dwOffset >> 16));
+}
+
+// Writes data\script\main.scm beside this program, with the mission block's bytes as the third
+// mission, and the game's mission table; the mission block then holds what the game copied from
+// the file. bChanged: one byte of the block differs, as after a main.scm changed since the game
+// loaded it.
+void WriteMainScm(bool bChanged)
+{
+    char szPath[MAX_PATH];
+    const DWORD dwLength = GetModuleFileNameA(nullptr, szPath, sizeof szPath);
+    char* pszName = dwLength != 0 && dwLength < sizeof szPath ? strrchr(szPath, '\\') : nullptr;
+    if (pszName == nullptr)
+        SetupFailed("find this program's folder");
+    strcpy(pszName + 1, "data");
+    CreateDirectoryA(szPath, nullptr);
+    strcat(szPath, "\\script");
+    CreateDirectoryA(szPath, nullptr);
+    strcat(szPath, "\\main.scm");
+    static uint8_t s_abFile[MAIN_SCM_SIZE];
+    for (uint32_t i = 0; i < MAIN_SCM_SIZE; ++i)
+        s_abFile[i] = MainScmByte(i);
+    memcpy(s_abFile + MISSION_OFFSETS[2], &At<uint8_t>(MISSION_BLOCK), MISSION_COPY);
+    FILE* pFile = fopen(szPath, "wb");
+    if (pFile == nullptr || fwrite(s_abFile, 1, sizeof s_abFile, pFile) != sizeof s_abFile || fclose(pFile) != 0)
+        SetupFailed("write data\\script\\main.scm");
+    memcpy(&At<int32_t>(MISSION_TABLE), MISSION_OFFSETS, sizeof MISSION_OFFSETS);
+    At<uint16_t>(MISSION_COUNT) = 4;
+    At<int16_t>(EXCLUSIVE_MISSIONS) = 0;
+    if (bChanged)
+        At<uint8_t>(MISSION_BLOCK + 0x8000) ^= 0xFF;
+}
+
+// The mission's thread 'heist' runs two commands, one a gosub deep, and crashes.
+void RunMissionAndCrash(bool bChanged)
+{
+    LoadPlugin();
+    At<uint32_t>(MAIN_LOADED) = 0x2BF20;
+    for (uint32_t i = 0; i < MISSION_COPY; ++i)
+        At<uint8_t>(MISSION_BLOCK + i) = MainScmByte(0x5A5A + i);
+    PutMissionThread(THREAD_INTRO, "heist\0\0\0", MISSION_BLOCK + 0x431, 0);
+    LinkActive({ THREAD_INTRO }, 0);
+    SetGosubs(THREAD_INTRO, { MISSION_BLOCK + 0x2D4 }, 1);
+    Check(RunCommands({ { THREAD_INTRO, MISSION_BLOCK + 0x420, 0x0247 }, { THREAD_INTRO, MISSION_BLOCK + 0x431, 0x038B } }),
+          "2 commands of 'heist' ran through the site");
+    WriteMainScm(bChanged);
+    CrashUnknown();
+}
+
 } // namespace
 
 // A mission's thread 'intro', two gosubs deep, crashes after 42 commands of it, of main.scm's
@@ -349,6 +409,7 @@ void ScriptDemo()
     At<uint32_t>(THREAD_INTRO + INSTRUCTION) = MISSION_BLOCK + 0x43A;   // past 0159's 9 bytes
     SetSlots(0, 15, 2, Bits(-1660.0f), Bits(13.5f));
     PutHandlerReturn(0x00EFFDDC);   // 0x2C bytes above the crash's ESP
+    WriteMainScm(false);   // the mission came from the third entry of main.scm's mission table
     CrashAtCamera();
 }
 
@@ -385,4 +446,17 @@ void ScriptHandles()
     PutHandlerReturn(0x00EFFDDC);
     Crash(Fault::WRITE_TO_NULL, { 0x00571B73, ObjectOf(PEDS, 700) + 0x14, ObjectOf(PEDS, 20), THREAD_INTRO + 0x3C,
                                   MISSION_BLOCK + 0x200, 0x00B7CD98, 0x00B6F980, 0x00EFFDE4, 0x00EFFDB0, EFLAGS_PLAIN });
+}
+
+
+// The mission block holds the third mission of main.scm: its number and file offsets follow.
+void ScriptMissionFound()
+{
+    RunMissionAndCrash(false);
+}
+
+// The mission block differs from every mission of main.scm: said once, the places as they are.
+void ScriptMissionChanged()
+{
+    RunMissionAndCrash(true);
 }

@@ -25,6 +25,15 @@ namespace {
     "\r\n"                                                                                                       \
     "Last Opcode: " lastOpcode "\r\n"
 
+// 'heist' of the mission loaded from the third entry of main.scm's mission table, in a game folder
+// whose data\script\main.scm the double writes; then the same with one byte of the block changed.
+#define MISSION_CASE(name)                                                                                     \
+    { .szName = name,                                                                                          \
+      .program = Program::HOST_IN_GAME,                                                                        \
+      .szOutput = "PASS plugin loaded\n"                                                                       \
+                  "PASS 2 commands of 'heist' ran through the site\n",                                         \
+      .szReport = UNKNOWN_CRASH_REPORT("038B in thread 'heist' (0xA8B5F0)") }
+
 const Case ROWS[] = {
     { .szName = "script.engine",
       .szOutput = "PASS plugin loaded\n"
@@ -43,6 +52,7 @@ const Case ROWS[] = {
 
     // The demo of scripts/demo.sh: 0159 has no parameter dump.
     { .szName = "script.demo",
+      .program = Program::HOST_IN_GAME,
       .szOutput = "PASS plugin loaded\n"
                   "PASS 13 commands of 3 threads ran through the site\n",
       .szReport = CAMERA_CRASH_HEAD "Last Opcode: 0159 in thread 'intro' (0xA8B5F0)\r\n" },
@@ -60,6 +70,9 @@ const Case ROWS[] = {
                   "EBP: 0x00EFFDE4\tESP: 0x00EFFDB0\r\n"
                   "\r\n"
                   "Last Opcode: 0173 in thread 'heist' (0xA8B5F0)\r\n" },
+
+    MISSION_CASE("script.mission_found"),
+    MISSION_CASE("script.mission_changed"),
 };
 
 // A run of whole lines that the case's section must hold one after the other.
@@ -337,6 +350,37 @@ const ScriptPart PARTS[] = {
     // handle of slot 12's generation 7, which generation 8 replaced, 2@ the car of vehicle slot 5
     // (generation 1), 3@ the ped of slot 20 (generation 3), deleted, and 4@ 100000, whose low byte
     // 0xA0 no handle has. 0173 took 3@ and the float 90.0.
+    // The third entry of the table, at main.scm offset 0x18000 (98304), holds the block's bytes:
+    // every mission place of the section, the history's, the thread's and its gosub's, from there.
+    { "script.mission_found",
+      "\r\n"
+      "Mission in main.scm (data\\script\\main.scm of the game's folder, read once the report was saved)\r\n"
+      "  Running:        mission 2 (entry 2 of the table's 4), from main.scm @98304; its places, as the editor's labels:\r\n"
+      "  mission+0x420 (1056, jump -1056)     mission 2, main.scm @99360\r\n"
+      "  mission+0x431 (1073, jump -1073)     mission 2, main.scm @99377\r\n"
+      "  mission+0x2D4 (724, jump -724)       mission 2, main.scm @99028\r\n" },
+    { "script.mission_changed",
+      "\r\n"
+      "Mission in main.scm (data\\script\\main.scm of the game's folder, read once the report was saved)\r\n"
+      "  Not found:      no entry of the mission table (4) holds the mission block's bytes in the file of 196608 bytes: "
+      "a mission pack, or a main.scm changed since the game loaded it; the mission's places stay as above\r\n" },
+    // No main.scm in the game's folder of the host double: said once.
+    { "script.engine",
+      "\r\n"
+      "Mission in main.scm (data\\script\\main.scm of the game's folder, read once the report was saved)\r\n"
+      "  Not found:      the file could not be read (error 3): the mission's places stay as above\r\n" },
+    // The demo's mission: the third of its main.scm, from offset 98304.
+    { "script.demo",
+      "Mission in main.scm (data\\script\\main.scm of the game's folder, read once the report was saved)\r\n"
+      "  Running:        mission 2 (entry 2 of the table's 4), from main.scm @98304; its places, as the editor's labels:\r\n"
+      "  mission+0x3F0 (1008, jump -1008)     mission 2, main.scm @99312\r\n"
+      "  mission+0x3F5 (1013, jump -1013)     mission 2, main.scm @99317\r\n"
+      "  mission+0x3F7 (1015, jump -1015)     mission 2, main.scm @99319\r\n"
+      "  mission+0x410 (1040, jump -1040)     mission 2, main.scm @99344\r\n"
+      "  mission+0x41A (1050, jump -1050)     mission 2, main.scm @99354\r\n"
+      "  mission+0x431 (1073, jump -1073)     mission 2, main.scm @99377\r\n"
+      "  mission+0x43A (1082, jump -1082)     mission 2, main.scm @99386\r\n"
+      "  mission+0x2D4 (724, jump -724)       mission 2, main.scm @99028\r\n" },
     { "script.handles",
       "Script command:   the crash came while the game ran the last one: 0173 of thread 'heist' at mission+0x100 (256, jump -256)\r\n"
       "                  (the return address 0x00469FF2 lies in the game's CRunningScript::Process+0xF2, the routine that runs a thread's commands)\r\n"
