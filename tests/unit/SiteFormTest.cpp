@@ -140,6 +140,8 @@ const JudgeCase g_judgeCases[] = {
     { "a call into no module", { 0xE8, 0x4B, 0x60, 0xB9, 0x04, 0x90, 0x90 }, TargetOwner::NO_MODULE, SiteState::UNKNOWN },
     { "a call into scmcrash, not to an entry", { 0x8B, 0xCE, 0xE8, 0x89, 0x60, 0xB9, 0x0F }, TargetOwner::SCMCRASH,
       SiteState::UNKNOWN },
+    { "a call aimed at scmcrash's hook: not the form scmcrash writes", { 0xE8, 0x4B, 0x70, 0x39, 0x62, 0x90, 0x90 },
+      TargetOwner::SCMCRASH, SiteState::UNKNOWN },
     { "a near miss into another module", { 0x8B, 0xC7, 0xE8, 0x89, 0x60, 0xB9, 0x0F }, TargetOwner::OTHER,
       SiteState::UNKNOWN },
 };

@@ -87,6 +87,9 @@ const DoubleCase g_cases[] = {
     { "site.mod_after", SiteModAfter },
     { "site.unknown_form", SiteUnknownForm },
     { "site.stress", SiteStress },
+    { "site.hooked_again_while_held", SiteHookedAgainWhileHeld },
+    { "site.thread_parked_inside", SiteThreadParkedInside },
+    { "site.put_back", SitePutBack },
     { "demo", ScriptDemo },   // scripts/demo.sh: the steps of script.demo, which the driver checks
 };
 

@@ -90,6 +90,8 @@ void LockSlots();
 
 // A window of the game with an empty title, on top of every other.
 void OpenEmptyTitledWindow();
+// Whether a dialog box of this process is open: the crash box, once the report is made.
+bool CrashBoxIsOpen();
 // A second thread that crashes once the crash box is open.
 void StartSecondCrasher();
 

@@ -14,6 +14,9 @@ constexpr uint32_t THREAD_RUNNER_CODE = SCRIPT_CODE + (THREAD_OTHER - THREAD_INT
 constexpr DWORD TAKE_BACK_MS = 1000;    // the plugin takes the site back within this
 constexpr DWORD POLL_MS = 1;
 constexpr int STRESS_REPATCHES = 10;
+constexpr DWORD KEEPER_CHECKS_MS = 1200;   // more than two of the keeper's checks, twice a second
+constexpr DWORD PUT_BACK_WAIT_MS = 4000;   // eight checks: a "since" taken at a later one than the
+                                           // first after the change lies seconds after it
 
 // What the mod's functions saw (ModDll.cpp's Counts).
 struct ModCounts {
@@ -152,6 +155,42 @@ void CheckRunnerCommands(const Mod& mod, bool bAllThroughMod)
     SetupFailed("fault in the mod's function");
 }
 
+// The mod's second hook, written from the plugin's call that holds the first of the other threads:
+// after the keeper has read the site, before any thread is held.
+void (*g_pHookAgain)();
+volatile LONG g_bHookedAgain;
+uint8_t g_abHookedAgain[7];
+
+DWORD WINAPI HookAgainThenSuspend(HANDLE hThread)
+{
+    if (InterlockedExchange(&g_bHookedAgain, 1) == 0) {
+        g_pHookAgain();
+        memcpy(g_abHookedAgain, &At<uint8_t>(SCRIPT_COMMAND_SITE), sizeof g_abHookedAgain);
+    }
+    return SuspendThread(hThread);
+}
+
+DWORD WINAPI ReturnAtOnce(LPVOID)
+{
+    return 0;
+}
+
+// The milliseconds since this process started, as this program counts them, to site-time.txt.
+void NoteSiteTime()
+{
+    FILETIME ftCreation, ftExit, ftKernel, ftUser, ftNow;
+    if (!GetProcessTimes(GetCurrentProcess(), &ftCreation, &ftExit, &ftKernel, &ftUser))
+        SetupFailed("read this process's start time");
+    GetSystemTimeAsFileTime(&ftNow);
+    const ULARGE_INTEGER creation = { { ftCreation.dwLowDateTime, ftCreation.dwHighDateTime } };
+    const ULARGE_INTEGER now = { { ftNow.dwLowDateTime, ftNow.dwHighDateTime } };
+    FILE* pFile = fopen("site-time.txt", "w");
+    if (pFile == nullptr)
+        SetupFailed("write site-time.txt");
+    fprintf(pFile, "%llu\n", (now.QuadPart - creation.QuadPart) / 10000);
+    fclose(pFile);
+}
+
 } // namespace
 
 // The mod hooked the site when the game started, before the plugin loaded; a thread runs commands
@@ -222,4 +261,62 @@ void SiteStress()
           "the plugin took the site back within a second after each of " + std::to_string(STRESS_REPATCHES) + " hooks",
           std::to_string(nTakenBack) + " taken back");
     CheckRunnerCommands(mod, false);
+}
+
+// The mod hooks the site, and hooks it again in a form the plugin does not chain with just as the
+// keeper, about to chain the first hook, begins to hold the game's threads: the second hook stays.
+void SiteHookedAgainWhileHeld()
+{
+    LoadPlugin();
+    const Mod mod = LoadMod();
+    g_pHookAgain = mod.pHookUnknown;
+    if (!ReplacePluginImport("KERNEL32.dll", "SuspendThread", reinterpret_cast<const void*>(&HookAgainThenSuspend)))
+        SetupFailed("replace the plugin's import of SuspendThread");
+    mod.pHookSite();
+    Sleep(KEEPER_CHECKS_MS);
+    Check(g_bHookedAgain != 0 && memcmp(g_abHookedAgain, "\x8B\xD6\xE8", 3) == 0,
+          "the mod hooked the site again with mov edx, esi; call as the plugin began to hold the threads",
+          BytesAt(SCRIPT_COMMAND_SITE, 7));
+    CheckSiteHolds(g_abHookedAgain, "the mod's mov edx, esi; call");
+}
+
+// A thread of the game stopped inside the seven bytes, as the system may stop one there: the plugin
+// must not write them until it has left.
+void SiteThreadParkedInside()
+{
+    LoadPlugin();
+    const Mod mod = LoadMod();
+    HANDLE hParked = CreateThread(nullptr, 0, ReturnAtOnce, nullptr, CREATE_SUSPENDED, nullptr);
+    CONTEXT start = {};
+    start.ContextFlags = CONTEXT_CONTROL;
+    if (hParked == nullptr || !GetThreadContext(hParked, &start))
+        SetupFailed("start a thread to park");
+    CONTEXT parked = start;
+    parked.Eip = SCRIPT_COMMAND_SITE + 2;   // at the call after mov ecx, esi
+    if (!SetThreadContext(hParked, &parked))
+        SetupFailed("park a thread inside the seven bytes");
+    mod.pHookSite();
+    Sleep(KEEPER_CHECKS_MS);
+    Check(InMod(mod, SiteCallTarget()), "the plugin left the mod's hook alone while a thread was inside it",
+          BytesAt(SCRIPT_COMMAND_SITE, 7));
+    if (!SetThreadContext(hParked, &start) || ResumeThread(hParked) == static_cast<DWORD>(-1) ||
+        WaitForSingleObject(hParked, 5000) != WAIT_OBJECT_0)
+        SetupFailed("let the parked thread leave");
+    CloseHandle(hParked);
+    Check(TakenBackInTime(), "the plugin took the site back once the thread had left, aimed into the plugin",
+          BytesAt(SCRIPT_COMMAND_SITE, 7));
+}
+
+// Another mod puts the game's bytes back over the plugin's hook: they stay, and the section says
+// since when the hook has not run.
+void SitePutBack()
+{
+    LoadPlugin();
+    SetThread(THREAD_INTRO, "before\0\0");
+    RunCommand(THREAD_INTRO, 0x0001);
+    NoteSiteTime();
+    RestoreOriginalSite();
+    Sleep(PUT_BACK_WAIT_MS);
+    CheckSiteHolds(ORIGINAL_SITE_BYTES, "the game's bytes put back");
+    CrashUnknown();
 }

@@ -6,3 +6,6 @@ void SiteModBefore();
 void SiteModAfter();
 void SiteUnknownForm();
 void SiteStress();
+void SiteHookedAgainWhileHeld();
+void SiteThreadParkedInside();
+void SitePutBack();

@@ -121,6 +121,7 @@ bool CaseRun::Prepare()
     RemoveFile(m_sMinidump);
     DeleteFileA(m_sCrashThread.c_str());
     DeleteFileA((m_sDir + "\\memory-walk.txt").c_str());
+    DeleteFileA((m_sDir + "\\site-time.txt").c_str());
     for (const std::string& sPath : { m_sDump, m_sMinidump, m_sCrashThread, m_sOtherFilterMark, m_sCrashTime }) {
         if (Exists(sPath)) {
             Fail("could not clear " + sPath);
@@ -455,6 +456,16 @@ void CaseRun::CheckEndInTime()
         qwFrom = strtoull(sCrashTime.c_str(), nullptr, 10);
         szFrom = "the crash";
     }
+    // OK at once: the rest of the dump is the plugin's to wait for, and Wine's writer needs 1.3 to 1.5 s
+    // of it on an idle machine, twice that on a loaded one. The end counts from the dump's last write
+    // then: a dump not done within the plugin's 5 s after OK is discarded, which the dump's check sees,
+    // so the bound still ends before the crash path's deadline of 8 s after OK.
+    WIN32_FILE_ATTRIBUTE_DATA dump;
+    if (m_case.bOkAtOnce && GetFileAttributesExA(m_sMinidump.c_str(), GetFileExInfoStandard, &dump) &&
+        FileTimeValue(dump.ftLastWriteTime) > qwFrom) {
+        qwFrom = FileTimeValue(dump.ftLastWriteTime);
+        szFrom = "the dump's last write";
+    }
     const ULONGLONG qwBound = ULONGLONG{ m_case.dwEndMs } * 10000;   // in file time
     if (qwFrom != 0 && qwEnd > qwFrom + qwBound)
         Fail("the process ended " + Seconds(qwEnd - qwFrom) + " after " + szFrom + ", more than " + Seconds(qwBound));
@@ -478,6 +489,7 @@ void CaseRun::CheckCrashFiles()
     }
     files.bCrashThread = ReadWholeFile(m_sCrashThread, files.sCrashThread);
     files.bMemoryWalk = ReadWholeFile(m_sDir + "\\memory-walk.txt", files.sMemoryWalk);
+    files.bSiteTime = ReadWholeFile(m_sDir + "\\site-time.txt", files.sSiteTime);
     for (const std::string& sFailure : m_extended.Check(m_case.szName, files, m_case.dump))
         Fail(sFailure);
     for (const std::string& sFailure : CheckDumpContent(m_case.szName, files))
@@ -497,6 +509,8 @@ bool CaseRun::Run()
             Fail("no box opened");
         } else if (hBox != nullptr) {
             CheckBox(hBox);
+            if (m_case.dwOkAfterMs != 0 && WaitForSingleObject(m_process.hProcess, m_case.dwOkAfterMs) == WAIT_OBJECT_0)
+                Fail("the process ended while the box was open, before OK");
             m_qwOkTime = Now();
             PostMessageA(hBox, WM_COMMAND, IDOK, 0);
         }

@@ -45,6 +45,8 @@ struct Case {
     const char* szMovedTo = nullptr;   // the folder, in the case's, that the game made current after load:
                                        // errordump.txt and errordump.dmp must be there
     bool bOkAtOnce = false;            // OK as soon as the box is read, not once the dump is done
+    DWORD dwOkAfterMs = 0;             // OK only this long after the box was read: the process must live
+                                       // until then
     bool bNoSection = false;           // the report's work faults after the report: errordump.txt holds
                                        // the report alone
 };

@@ -1,8 +1,18 @@
 #include "SiteRows.h"
 
+#include <cstdlib>
+#include <regex>
+
 #include "ReportTexts.h"
+#include "Text.h"
 
 namespace {
+
+// The case whose double notes when it put the game's bytes back (site-time.txt). The keeper looks
+// at the site twice a second, a loaded machine delays a look by up to a second more; the double
+// waits seconds more before its crash, so a time taken at a later look lies outside.
+constexpr const char* SITE_TIME_CASE = "site.put_back";
+constexpr unsigned long long KEEPER_SEES_WITHIN_MS = 1500;
 
 // The mod (ModDll.cpp) and the plugin load where the loader puts them: their addresses are patterns.
 #define BYTE_PATTERN "[0-9A-F]{2}"
@@ -67,13 +77,34 @@ const Case ROWS[] = {
       .szReport = UNKNOWN_CRASH_HEAD
                   "Last Opcode: 0001 in thread 'before' (0xA8B5F0)\r\n" },
 
-    // Nothing faults: the double ends by itself.
+    // Nothing faults in these: the double ends by itself.
     { .szName = "site.stress",
       .szOutput = "PASS plugin loaded\n"
                   "PASS mod DLL loaded\n"
                   "PASS the plugin took the site back within a second after each of 10 hooks\n"
                   RUNNER_CHECKS("ran for the commands after its hook"),
       .dwExitCode = 0 },
+
+    { .szName = "site.hooked_again_while_held",
+      .szOutput = "PASS plugin loaded\n"
+                  "PASS mod DLL loaded\n"
+                  "PASS the mod hooked the site again with mov edx, esi; call as the plugin began to hold the threads\n"
+                  "PASS site holds the mod's mov edx, esi; call, unchanged\n",
+      .dwExitCode = 0 },
+
+    { .szName = "site.thread_parked_inside",
+      .szOutput = "PASS plugin loaded\n"
+                  "PASS mod DLL loaded\n"
+                  "PASS the plugin left the mod's hook alone while a thread was inside it\n"
+                  "PASS the plugin took the site back once the thread had left, aimed into the plugin\n",
+      .dwExitCode = 0 },
+
+    { .szName = "site.put_back",
+      .szOutput = "PASS plugin loaded\n"
+                  COMMAND("0001", "0x00A8B5F0", "0000", "0001")
+                  "PASS site holds the game's bytes put back, unchanged\n",
+      .szReport = UNKNOWN_CRASH_HEAD
+                  "Last Opcode: 0001 in thread 'before' (0xA8B5F0)\r\n" },
 };
 
 // What the section says of a crash inside the chained mod: the mod as the culprit with the command,
@@ -133,5 +164,32 @@ std::vector<ExtendedChecks::Expectation> SiteRowExpectations()
             "                  scmcrash's hook has not run since 0:00:0[0-9]\\.[0-9]{3} after the start \\(h:mm:ss\\):",
             "                  the last command shown is the last one recorded before then" },
           false },
+        { "site.put_back",
+          {},
+          { "  Script site:    66 FF 05 F4 47 A4 00, the original bytes: no hook, scmcrash's own put back by another module",
+            "                  scmcrash's hook has not run since [0-9]:[0-9]{2}:[0-9]{2}\\.[0-9]{3} after the start "
+            "\\(h:mm:ss\\):",
+            "                  the last command shown is the last one recorded before then" },
+          false },
     };
+}
+
+std::vector<std::string> SiteTimeFailures(const std::string& sName, const std::string& sSection, const CrashFiles& files)
+{
+    if (sName != SITE_TIME_CASE)
+        return {};
+    static const std::regex SINCE("has not run since ([0-9]):([0-9]{2}):([0-9]{2})\\.([0-9]{3}) after the start");
+    std::smatch match;
+    if (!files.bSiteTime)
+        return { "the double left no site-time.txt" };
+    if (!std::regex_search(sSection, match, SINCE))
+        return { "the section names no time since which the hook has not run" };
+    auto Number = [&](int n) { return strtoull(match[n].str().c_str(), nullptr, 10); };
+    const unsigned long long qwSinceMs = ((Number(1) * 60 + Number(2)) * 60 + Number(3)) * 1000 + Number(4);
+    const unsigned long long qwChangedMs = strtoull(files.sSiteTime.c_str(), nullptr, 10);
+    if (qwSinceMs < qwChangedMs || qwSinceMs > qwChangedMs + KEEPER_SEES_WITHIN_MS)
+        return { Format("the section says the hook has not run since %llu ms after the start; the double put the "
+                        "game's bytes back at %llu ms",
+                        qwSinceMs, qwChangedMs) };
+    return {};
 }
