@@ -256,12 +256,15 @@ void WriteMainScm(bool bChanged)
     strcat(szPath, "\\script");
     CreateDirectoryA(szPath, nullptr);
     strcat(szPath, "\\main.scm");
-    static uint8_t s_abFile[MAIN_SCM_SIZE];
+    // Memory of its own, so that the double's image and heap stay as the other cases have them.
+    auto* pbFile = static_cast<uint8_t*>(VirtualAlloc(nullptr, MAIN_SCM_SIZE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    if (pbFile == nullptr)
+        SetupFailed("take memory for main.scm");
     for (uint32_t i = 0; i < MAIN_SCM_SIZE; ++i)
-        s_abFile[i] = MainScmByte(i);
-    memcpy(s_abFile + MISSION_OFFSETS[2], &At<uint8_t>(MISSION_BLOCK), MISSION_COPY);
+        pbFile[i] = MainScmByte(i);
+    memcpy(pbFile + MISSION_OFFSETS[2], &At<uint8_t>(MISSION_BLOCK), MISSION_COPY);
     FILE* pFile = fopen(szPath, "wb");
-    if (pFile == nullptr || fwrite(s_abFile, 1, sizeof s_abFile, pFile) != sizeof s_abFile || fclose(pFile) != 0)
+    if (pFile == nullptr || fwrite(pbFile, 1, MAIN_SCM_SIZE, pFile) != MAIN_SCM_SIZE || fclose(pFile) != 0)
         SetupFailed("write data\\script\\main.scm");
     memcpy(&At<int32_t>(MISSION_TABLE), MISSION_OFFSETS, sizeof MISSION_OFFSETS);
     At<uint16_t>(MISSION_COUNT) = 4;
