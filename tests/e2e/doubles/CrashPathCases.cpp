@@ -165,14 +165,16 @@ void SurviveLoaderLock()
 void SurviveFreeList()
 {
     StartCommand("freelist");
+    // Taken before the scribble: an allocation after it may come from the broken list, whatever
+    // the heap held before the case.
+    const std::string sScribbled = "the C runtime's free list is scribbled";
     void* pBlock = malloc(512);
     void* pKeep = malloc(512);   // keeps the freed block from merging with the heap's free end
     // The write after the free is the point; the compiler must not see it as one.
     volatile uintptr_t nFreed = reinterpret_cast<uintptr_t>(pBlock);
     free(pBlock);
     memset(reinterpret_cast<void*>(nFreed), 0x5A, 16);
-    Check(pKeep != nullptr && !HeapValidate(reinterpret_cast<HANDLE>(_get_heap_handle()), 0, nullptr),
-          "the C runtime's free list is scribbled");
+    Check(pKeep != nullptr && !HeapValidate(reinterpret_cast<HANDLE>(_get_heap_handle()), 0, nullptr), sScribbled);
     CrashUnknown();
 }
 
