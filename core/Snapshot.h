@@ -121,6 +121,10 @@ struct SiteRecord {
     uint8_t   abBytes[SITE_BYTE_COUNT];
     SiteCode  code;
     SiteState state;                       // judged at the crash (JudgeCrashSite)
+    uint32_t  dwHistoryCount;              // the hook's count of recorded commands at the crash
+    bool      bHaveCounter;                // the game's command counter could be read
+    uint16_t  wCounter;
+    CommandRoutes routes;                  // the other routines that run commands, at the crash
 };
 
 struct HostBuild {

@@ -9,6 +9,10 @@
 constexpr uint32_t SCRIPT_COMMAND_SITE  = 0x00469FB0; // the command counter's increment, inside SCRIPT_PROCESS's loop
 constexpr uint32_t SCRIPT_PROCESS       = 0x00469F00; // the routine that runs one thread's commands in a loop
 constexpr uint32_t SCRIPT_PROCESS_END   = 0x0046A000; // the next routine's start (the script engine's own loop), excluded
+constexpr uint32_t SCRIPT_ONE_COMMAND   = 0x00469EB0; // runs one command, with an increment of the counter of its own: not the site's
+constexpr uint32_t HANDLER_TABLE        = 0x008A6168; // the command handlers, one per block of 100 opcodes
+constexpr uint32_t PROCESS_HANDLER_REF  = 0x00469FEE; // SCRIPT_PROCESS's reference to HANDLER_TABLE, after the site
+constexpr uint32_t ONE_COMMAND_HANDLER_REF = 0x00469EF0; // SCRIPT_ONE_COMMAND's reference to HANDLER_TABLE
 constexpr uint32_t COMMAND_COUNTER      = 0x00A447F4; // unsigned 16-bit count of script commands
 constexpr uint32_t SCRIPT_PARAMS        = 0x00A43C78; // 32-bit parameter slots, slot n at +4n
 constexpr uint32_t SCRIPT_THREADS_BEGIN = 0x00A8B430; // the thread array's first record (the diagnosis's test of ECX takes it strictly above)

@@ -34,7 +34,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
                        reinterpret_cast<LPCSTR>(&DllMain), &hSelf);
 
     auto Address = [](void (*pEntry)()) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pEntry)); };
-    TakeScriptCommandSite({ Address(ScriptCommandHook), Address(ScriptCommandChain), Address(ScriptCommandChainEax) });
+    TakeScriptCommandSite({ Address(ScriptCommandHook), Address(ScriptCommandChain), Address(ScriptCommandChainEax) }, &g_commandHistory);
     PrepareReport({ &g_lastCommand, &g_commandHistory, &g_siteWatch });
     InstallCrashFilter({ .pKeepWatch = KeepWatch, .pReport = ReportCrash, .pDump = WriteCrashDump,
                          .pAfterDump = AppendCrashSymbols });

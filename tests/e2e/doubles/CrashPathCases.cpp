@@ -165,8 +165,8 @@ void SurviveLoaderLock()
 void SurviveFreeList()
 {
     StartCommand("freelist");
-    // Taken before the scribble: an allocation after it may come from the broken list, whatever
-    // the heap held before the case.
+    // Made before the scribble: an allocation after it may meet the scribbled list, depending on
+    // what the double allocated before.
     const std::string sScribbled = "the C runtime's free list is scribbled";
     void* pBlock = malloc(512);
     void* pKeep = malloc(512);   // keeps the freed block from merging with the heap's free end

@@ -87,9 +87,14 @@ const DoubleCase g_cases[] = {
     { "site.mod_after", SiteModAfter },
     { "site.unknown_form", SiteUnknownForm },
     { "site.stress", SiteStress },
+    { "site.trampoline_before", SiteTrampolineBefore },
+    { "site.trampoline_after", SiteTrampolineAfter },
+    { "site.trampoline_two", SiteTrampolineTwo },
+    { "site.put_back", SitePutBack },
+    { "site.put_back_then_trampoline", SitePutBackThenTrampoline },
+    { "site.process_replaced", SiteProcessReplaced },
     { "site.hooked_again_while_held", SiteHookedAgainWhileHeld },
     { "site.thread_parked_inside", SiteThreadParkedInside },
-    { "site.put_back", SitePutBack },
     { "demo", ScriptDemo },   // scripts/demo.sh: the steps of script.demo, which the driver checks
 };
 
