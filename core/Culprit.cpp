@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/DeadHandle.h"
 #include "core/FreezeText.h"
 #include "core/FunctionNames.h"
 #include "core/HookOwners.h"
@@ -104,6 +105,7 @@ void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap)
         else if (szFunction[0] != '\0')
             Line(sink, "                  the fault is inside the game's %s", szFunction);
         ComposeScriptCommand(sink, snap, command);
+        ComposeDeadHandle(sink, snap);
         if (command.bInCommand && snap.host.build == GameBuild::V10_US && snap.script.nHistory > 0)
             Line(sink, "Advice:           check that command's parameters in the script first, then remove the mods and "
                        "scripts added last, one at a time");

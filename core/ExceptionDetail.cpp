@@ -1,6 +1,7 @@
 #include "core/ExceptionDetail.h"
 
 #include "core/FreezeFacts.h"
+#include "core/PointerPlaces.h"
 #include "core/TextFormat.h"
 
 namespace {
@@ -56,7 +57,7 @@ void ComposeAccess(TextSink& sink, const CrashSnapshot& snap, const ExceptionFac
     char szWhere[LINE_SIZE / 2];
     if (dwAddress < NULL_POINTER_LIMIT)
         FormatText(szWhere, sizeof szWhere, "a null pointer");
-    else
+    else if (!PointerPlaces(szWhere, sizeof szWhere, snap, dwAddress))
         ModuleOffsetText(szWhere, sizeof szWhere, snap, dwAddress);
     Line(sink, "  Access:         %s 0x%08X, %s", szKind, dwAddress, szWhere);
 }

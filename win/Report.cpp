@@ -13,6 +13,7 @@
 #include "win/HostCodeFile.h"
 #include "win/LoaderLock.h"
 #include "win/Minidump.h"
+#include "win/MissionFile.h"
 #include "win/ReportFile.h"
 #include "win/TakeFreeze.h"
 
@@ -127,5 +128,6 @@ void WriteCrashDump()
 
 void AppendCrashSymbols()
 {
+    AppendMissionPlaces(g_snapshot, g_szFileText);
     AppendDebugSymbols(g_snapshot, g_szFileText);
 }

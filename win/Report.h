@@ -24,5 +24,6 @@ void WithdrawFreezeReport();
 // On the dump thread while the box is up: the dump, then the note on it in errordump.txt.
 void WriteCrashDump();
 
-// On the dump thread after the dump: the debug symbols of the section's addresses.
+// On the dump thread after the dump: the running mission's places in main.scm, then the debug
+// symbols of the section's addresses.
 void AppendCrashSymbols();

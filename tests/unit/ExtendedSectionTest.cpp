@@ -202,7 +202,7 @@ TEST(ComposeExtendedSection, TypicalCrashInAPlugin)
         "    scmcrash's own patch of the script site\r\n"
         "\r\n"
         "Registers, annotated\r\n"
-        "  EBX:            0x00B6F980, gta_sa.exe+0x76F980\r\n"
+        "  EBX:            0x00B6F980, TheCamera+0x958; gta_sa.exe+0x76F980\r\n"
         "  ECX:            0x10005000, scripts\\foo.asi+0x5000\r\n"
         "  EIP:            0x1001297F, scripts\\foo.asi+0x1297F\r\n"
         "  EFLAGS:         0x00010246 (PF ZF IF RF)\r\n"
@@ -381,6 +381,13 @@ const TextCase g_textCases[] = {
       { "  Not scanned:    the stack at ESP could not be read", "Stack dump (256 bytes from ESP)",
         "  0x00000010: could not be read" },
       { "Stack       Value", "  0x00000010: 0" } },
+    { "stack words that point into the game's globals and its thread array, named after the dump",
+      [](CrashSnapshot& s) {
+          s.adwStackWords[2] = 0x00B6F980;   // TheCamera + 0x958
+          s.adwStackWords[5] = 0x00A8B5F0;   // the thread array's record 2, 0x1C0 into it
+      },
+      { "  0x0019FE08  0x00B6F980, TheCamera+0x958", "  0x0019FE14  0x00A8B5F0, record 2; CTheScripts::ScriptsArray+0x1C0" },
+      { "  0x0019FE00  0xA0000000" } },
     { "stack dump cut by an unreadable page",
       [](CrashSnapshot& s) { s.nStackWords = 6; },
       { "  0x0019FE00: A0000000 A0000001 A0000002 A0000003", "  0x0019FE10: A0000004 A0000005",

@@ -84,6 +84,8 @@ const std::string& ProgramPath(Program program, const Paths& paths)
         return paths.sNoHost;
     case Program::PRIVATE_SITE:
         return paths.sPrivateSite;
+    case Program::HOST_IN_GAME:
+        return paths.sHostInGame;
     case Program::HOST:
         break;
     }

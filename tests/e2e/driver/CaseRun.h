@@ -18,6 +18,7 @@ struct Paths {
     std::string sPrivateSite;
     std::string sPlugin;
     std::string sCases;
+    std::string sHostInGame;   // the host double's copy in the folder game beside it
 };
 
 const std::string& ProgramPath(Program program, const Paths& paths);

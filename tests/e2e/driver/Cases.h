@@ -8,7 +8,9 @@
 
 #include "ExtendedChecks.h"
 
-enum class Program { HOST, NO_HOST, PRIVATE_SITE };   // the doubles of HostDouble.cpp and NoHostDouble.cpp
+// The doubles of HostDouble.cpp and NoHostDouble.cpp; HOST_IN_GAME is the host double's copy in a
+// game folder of its own, which its cases fill with the game's files.
+enum class Program { HOST, NO_HOST, PRIVATE_SITE, HOST_IN_GAME };
 enum class Before { NOTHING, OLD_LONGER_FILE, DIRECTORY, HELD_OPEN };   // what the case folder holds at the start
 enum class Owner { ANY, NONE, HOST_WINDOW };                            // the owner the box must have
 // Where errordump.txt must be: in the game's folder (the case's), or in the temp folder with a line
