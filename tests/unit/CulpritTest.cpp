@@ -40,6 +40,13 @@ void PatchedFault(CrashSnapshot& snap, uint32_t dwStart, uint32_t dwTarget)
     snap.patched.exeFile = ExeFile::COMPARED;
 }
 
+// The player ended a game whose main thread hung outside the script engine.
+void HungElsewhere(CrashSnapshot& snap)
+{
+    snap.bFrozen = true;
+    snap.freeze.kind = FreezeKind::HUNG_ELSEWHERE;
+}
+
 const CulpritCase g_culpritCases[] = {
     { "a fault in a plugin", [](CrashSnapshot& s) { s.registers.general.dwEip = 0x10000100; Frames(s, { 0x11000010 }); },
       CulpritReason::FAULTING_MODULE, 0x10000000, 0 },
@@ -187,6 +194,22 @@ const CulpritTextCase g_textCases[] = {
       "                  which returns to it at 0x11000010\r\n"
       "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
       "                  (the return address 0x00469F87 lies in the game's CRunningScript::Process+0x87, the routine that runs a thread's commands)\r\n"
+      "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
+    // A game hung outside scripts: the main thread's place, never a fault or a crash.
+    { [](CrashSnapshot& s) { LastCommand(s); HungElsewhere(s); s.registers.general.dwEip = 0x10000100; },
+      "Likely culprit:   scripts\\foo.asi (plugin): the main thread hangs in its code\r\n"
+      "Script command:   the freeze came from elsewhere in the game, after the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "Advice:           update or remove scripts\\foo.asi first, and send this file to its author\r\n" },
+    { [](CrashSnapshot& s) { LastCommand(s); HungElsewhere(s); s.registers.general.dwEip = 0x00469F00; },
+      "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "                  the main thread hangs inside the game's CRunningScript::Process+0x0\r\n"
+      "Script command:   the freeze came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "                  (the address it hangs at 0x00469F00 lies in the game's CRunningScript::Process+0x0, the routine that runs a thread's commands)\r\n"
+      "Advice:           check that command's parameters in the script first, then remove the mods and scripts added last, one at a time\r\n" },
+    { [](CrashSnapshot& s) { HungElsewhere(s); s.registers.general.dwEip = 0x7B600100; Frames(s, { 0x11000010 }); },
+      "Likely culprit:   plugins\\bar.dll (plugin): the first mod in the main thread's call stack,\r\n"
+      "                  which returns to it at 0x11000010\r\n"
+      "Script command:   none ran through the hook before the freeze\r\n"
       "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { LastCommand(s); s.host.build = GameBuild::STEAM; s.registers.general.dwEip = 0x00469F10; },
       "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
