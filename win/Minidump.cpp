@@ -226,6 +226,58 @@ void CompleteStreams(HANDLE hFile, DumpOutcome& outcome)
 
 namespace {
 
+// The end of [dwRva, dwRva + qwSize) past dwEnd, as far as it lies past it.
+uint64_t Further(uint64_t qwEnd, uint64_t qwRva, uint64_t qwSize)
+{
+    return qwRva + qwSize > qwEnd ? qwRva + qwSize : qwEnd;
+}
+
+// The end of the bytes that a memory list's or a thread list's entries point to.
+uint64_t ListEnd(HANDLE hFile, const MINIDUMP_DIRECTORY& entry, uint64_t qwEnd)
+{
+    ULONG32 nEntries = 0;
+    if (!ReadFileAt(hFile, entry.Location.Rva, &nEntries, sizeof nEntries))
+        return qwEnd;
+    const bool bThreads = entry.StreamType == ThreadListStream;
+    const DWORD dwEntrySize = bThreads ? sizeof(MINIDUMP_THREAD) : sizeof(MINIDUMP_MEMORY_DESCRIPTOR);
+    const DWORD dwStackAt = bThreads ? offsetof(MINIDUMP_THREAD, Stack) : 0;
+    for (ULONG32 i = 0; i < nEntries && i < MAX_THREADS; ++i) {
+        MINIDUMP_MEMORY_DESCRIPTOR memory;
+        if (!ReadFileAt(hFile, entry.Location.Rva + sizeof nEntries + i * dwEntrySize + dwStackAt, &memory, sizeof memory))
+            return Further(qwEnd, entry.Location.Rva + sizeof nEntries, uint64_t{ nEntries } * dwEntrySize);
+        if (memory.Memory.DataSize != 0)
+            qwEnd = Further(qwEnd, memory.Memory.Rva, memory.Memory.DataSize);
+    }
+    return qwEnd;
+}
+
+} // namespace
+
+bool DumpIsWhole(HANDLE hFile, uint32_t& dwFileBytes, uint32_t& dwNeededBytes)
+{
+    DWORD dwHigh = 0;
+    dwFileBytes = GetFileSize(hFile, &dwHigh);
+    if (dwFileBytes == INVALID_FILE_SIZE || dwHigh != 0)
+        dwFileBytes = 0;
+    uint64_t qwEnd = sizeof(MINIDUMP_HEADER);
+    MINIDUMP_HEADER header;
+    if (ReadFileAt(hFile, 0, &header, sizeof header) && header.Signature == DUMP_SIGNATURE) {
+        qwEnd = Further(qwEnd, header.StreamDirectoryRva, uint64_t{ header.NumberOfStreams } * sizeof(MINIDUMP_DIRECTORY));
+        for (ULONG32 i = 0; i < header.NumberOfStreams && i < MAX_DIRECTORY_ENTRIES; ++i) {
+            MINIDUMP_DIRECTORY entry;
+            if (!ReadFileAt(hFile, header.StreamDirectoryRva + i * static_cast<DWORD>(sizeof entry), &entry, sizeof entry))
+                break;
+            qwEnd = Further(qwEnd, entry.Location.Rva, entry.Location.DataSize);
+            if (entry.StreamType == MemoryListStream || entry.StreamType == ThreadListStream)
+                qwEnd = ListEnd(hFile, entry, qwEnd);
+        }
+    }
+    dwNeededBytes = qwEnd > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(qwEnd);
+    return dwFileBytes != 0 && dwFileBytes >= qwEnd;
+}
+
+namespace {
+
 // The writer takes a thread's stack from its thread block's bounds: a block overwritten with
 // implausible ones would have it copy gigabytes of whatever lies above, for longer than the dump
 // may take. A stack that is not committed memory all the way to its end is left out here, and
@@ -247,13 +299,13 @@ DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, 
 {
     MiniDumpWriteDumpFunction pWriteDump = LoadDumpWriter();
     if (pWriteDump == nullptr)
-        return { DumpResult::NO_WRITER, 0, 0, false };
+        return { DumpResult::NO_WRITER, 0, 0, false, 0, 0, 0 };
 
     // Shared for deletion only, so that an unfinished dump can be discarded while it is written.
     HANDLE hFile = CreateFileW(g_wszDumpFile, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
-        return { DumpResult::NO_FILE, 0, 0, false };
+        return { DumpResult::NO_FILE, 0, 0, false, GetLastError(), 0, 0 };
     MINIDUMP_EXCEPTION_INFORMATION exception = { dwThreadId, CopyExceptionForDump(pExceptionInfo), FALSE };
     MINIDUMP_USER_STREAM aStreams[] = {
         { CommentStreamA, static_cast<ULONG>(strlen(szText) + 1), const_cast<char*>(szText) },
@@ -261,17 +313,20 @@ DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, 
     };
     MINIDUMP_USER_STREAM_INFORMATION streams = { sizeof aStreams / sizeof aStreams[0], aStreams };
     MINIDUMP_CALLBACK_INFORMATION callback = { BoundStacks, nullptr };
-    DumpOutcome outcome = { DumpResult::REFUSED, 0, 0, false };
+    DumpOutcome outcome = { DumpResult::REFUSED, 0, 0, false, 0, 0, 0 };
     for (uint32_t dwType : DUMP_TYPES) {
         SetFilePointer(hFile, 0, nullptr, FILE_BEGIN);
         SetEndOfFile(hFile);
         if (pWriteDump(GetCurrentProcess(), GetCurrentProcessId(), hFile, static_cast<MINIDUMP_TYPE>(dwType), &exception,
                        &streams, &callback)) {
-            outcome = { DumpResult::WRITTEN, dwType, 0, false };
+            outcome = { DumpResult::WRITTEN, dwType, 0, false, 0, 0, 0 };
             CompleteStreams(hFile, outcome);
             break;
         }
     }
+    // A writer may call a dump whose writes failed (a full disk) a success.
+    if (outcome.result == DumpResult::WRITTEN && !DumpIsWhole(hFile, outcome.dwFileBytes, outcome.dwNeededBytes))
+        outcome.result = DumpResult::CUT;
     CloseHandle(hFile);
     if (outcome.result != DumpResult::WRITTEN)
         DeleteFileW(g_wszDumpFile);   // a partial dump is no use to anyone
@@ -292,7 +347,7 @@ HMODULE LoadSystemDbghelp()
 
 DumpOutcome WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const char* szText)
 {
-    DumpOutcome outcome = { DumpResult::NO_FILE, 0, 0, false };
+    DumpOutcome outcome = { DumpResult::NO_FILE, 0, 0, false, ERROR_BAD_PATHNAME, 0, 0 };
     if (MakeDumpPath()) {
         DeleteFileW(g_wszDumpFile);   // a dump of an earlier crash must not pass for this one's
         outcome.result = DumpResult::LOADER_LOCKED;

@@ -40,15 +40,14 @@ SaveOutcome WriteReportFile()
     ComposeWholeReport({ g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump }, crash.dwCode,
                        g_snapshot.registers.general, *g_hook.pLastCommand,
                        script.bHaveParamSlots ? script.adwParamSlots : nullptr);
-    const SaveOutcome saved = OpenReportFile();
+    OpenReportFile();
     AppendToReportFile(g_szErrorString);
 
     TakeSectionFacts(g_snapshot, *crash.pExceptionInfo, crash.dwThreadBlock, g_hook);
     ComposeExtendedSection(g_szExtendedSection, sizeof g_szExtendedSection, g_snapshot);
     AppendToReportFile(SectionSeparator(g_szErrorString));
     AppendToReportFile(g_szExtendedSection);
-    CloseReportFile();
-    return saved;
+    return CloseReportFile();
 }
 
 // Where the report thread cannot run, the watchdog may not either, and nothing would end the process

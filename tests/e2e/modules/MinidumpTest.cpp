@@ -310,7 +310,7 @@ void RunCase(const DumpCase& dumpCase, const std::wstring& sFile)
 {
     const Fixture fixture = dumpCase.pCraft();
     // As the dump's writing hands it over, but for a stale count of missing streams.
-    DumpOutcome outcome = { DumpResult::WRITTEN, fixture.dwType, 0xFFFFFFFF, false };
+    DumpOutcome outcome = { DumpResult::WRITTEN, fixture.dwType, 0xFFFFFFFF, false, 0, 0, 0 };
     const Bytes mended = Mend(sFile, fixture.original, outcome);
     if (mended != fixture.mended)
         printf("  %s: %u bytes, %u expected, the first difference at 0x%X\n", dumpCase.szCase,
