@@ -226,13 +226,14 @@ void CompleteStreams(HANDLE hFile, DumpOutcome& outcome)
 
 namespace {
 
-// The end of [dwRva, dwRva + qwSize) past dwEnd, as far as it lies past it.
-uint64_t Further(uint64_t qwEnd, uint64_t qwRva, uint64_t qwSize)
+// The end of the bytes that loc points to, or qwEnd where that lies further.
+uint64_t Further(uint64_t qwEnd, const MINIDUMP_LOCATION_DESCRIPTOR& loc)
 {
-    return qwRva + qwSize > qwEnd ? qwRva + qwSize : qwEnd;
+    return loc.DataSize != 0 && uint64_t{ loc.Rva } + loc.DataSize > qwEnd ? uint64_t{ loc.Rva } + loc.DataSize : qwEnd;
 }
 
-// The end of the bytes that a memory list's or a thread list's entries point to.
+// The end of the bytes that a memory list's ranges or a thread list's stacks and contexts point to;
+// entries that the file cuts off count as needed.
 uint64_t ListEnd(HANDLE hFile, const MINIDUMP_DIRECTORY& entry, uint64_t qwEnd)
 {
     ULONG32 nEntries = 0;
@@ -240,13 +241,18 @@ uint64_t ListEnd(HANDLE hFile, const MINIDUMP_DIRECTORY& entry, uint64_t qwEnd)
         return qwEnd;
     const bool bThreads = entry.StreamType == ThreadListStream;
     const DWORD dwEntrySize = bThreads ? sizeof(MINIDUMP_THREAD) : sizeof(MINIDUMP_MEMORY_DESCRIPTOR);
-    const DWORD dwStackAt = bThreads ? offsetof(MINIDUMP_THREAD, Stack) : 0;
+    const DWORD dwFirst = entry.Location.Rva + sizeof nEntries;
+    const uint64_t qwListEnd = dwFirst + uint64_t{ nEntries } * dwEntrySize;
     for (ULONG32 i = 0; i < nEntries && i < MAX_THREADS; ++i) {
-        MINIDUMP_MEMORY_DESCRIPTOR memory;
-        if (!ReadFileAt(hFile, entry.Location.Rva + sizeof nEntries + i * dwEntrySize + dwStackAt, &memory, sizeof memory))
-            return Further(qwEnd, entry.Location.Rva + sizeof nEntries, uint64_t{ nEntries } * dwEntrySize);
-        if (memory.Memory.DataSize != 0)
-            qwEnd = Further(qwEnd, memory.Memory.Rva, memory.Memory.DataSize);
+        const DWORD dwAt = dwFirst + i * dwEntrySize;
+        MINIDUMP_THREAD thread;
+        MINIDUMP_MEMORY_DESCRIPTOR range;
+        if (bThreads && ReadFileAt(hFile, dwAt, &thread, sizeof thread))
+            qwEnd = Further(Further(qwEnd, thread.Stack.Memory), thread.ThreadContext);
+        else if (!bThreads && ReadFileAt(hFile, dwAt, &range, sizeof range))
+            qwEnd = Further(qwEnd, range.Memory);
+        else
+            return qwEnd > qwListEnd ? qwEnd : qwListEnd;
     }
     return qwEnd;
 }
@@ -261,19 +267,22 @@ bool DumpIsWhole(HANDLE hFile, uint32_t& dwFileBytes, uint32_t& dwNeededBytes)
         dwFileBytes = 0;
     uint64_t qwEnd = sizeof(MINIDUMP_HEADER);
     MINIDUMP_HEADER header;
-    if (ReadFileAt(hFile, 0, &header, sizeof header) && header.Signature == DUMP_SIGNATURE) {
-        qwEnd = Further(qwEnd, header.StreamDirectoryRva, uint64_t{ header.NumberOfStreams } * sizeof(MINIDUMP_DIRECTORY));
-        for (ULONG32 i = 0; i < header.NumberOfStreams && i < MAX_DIRECTORY_ENTRIES; ++i) {
+    const bool bDump = ReadFileAt(hFile, 0, &header, sizeof header) && header.Signature == DUMP_SIGNATURE;
+    if (bDump) {
+        const ULONG32 nStreams = header.NumberOfStreams < MAX_DIRECTORY_ENTRIES ? header.NumberOfStreams
+                                                                                 : MAX_DIRECTORY_ENTRIES;
+        qwEnd = Further(qwEnd, { static_cast<ULONG32>(nStreams * sizeof(MINIDUMP_DIRECTORY)), header.StreamDirectoryRva });
+        for (ULONG32 i = 0; i < nStreams; ++i) {
             MINIDUMP_DIRECTORY entry;
             if (!ReadFileAt(hFile, header.StreamDirectoryRva + i * static_cast<DWORD>(sizeof entry), &entry, sizeof entry))
                 break;
-            qwEnd = Further(qwEnd, entry.Location.Rva, entry.Location.DataSize);
+            qwEnd = Further(qwEnd, entry.Location);
             if (entry.StreamType == MemoryListStream || entry.StreamType == ThreadListStream)
                 qwEnd = ListEnd(hFile, entry, qwEnd);
         }
     }
     dwNeededBytes = qwEnd > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(qwEnd);
-    return dwFileBytes != 0 && dwFileBytes >= qwEnd;
+    return bDump && dwFileBytes >= qwEnd;
 }
 
 namespace {
