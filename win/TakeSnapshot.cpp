@@ -12,6 +12,7 @@
 #include "win/ProcessBlock.h"
 #include "win/StackScan.h"
 #include "win/TakeModules.h"
+#include "win/TakeUnloaded.h"
 #include "win/TakeScriptSnapshot.h"
 #include "win/ThrowType.h"
 #include "win/Uptime.h"
@@ -73,7 +74,7 @@ void TakeCrashTime(CrashSnapshot& snap)
 // ---- The rest ----
 
 // The faulting thread's stack limits, and from the process block the executable's base and the
-// modules with the executable's header.
+// modules with the executable's header; the DLLs unloaded before.
 void TakeThreadAndModules(CrashSnapshot& snap, uint32_t dwThreadBlock)
 {
     NT_TIB tib;
@@ -88,6 +89,7 @@ void TakeThreadAndModules(CrashSnapshot& snap, uint32_t dwThreadBlock)
     if (ProcessBlockOf(dwThreadBlock, dwPeb) && ReadStruct(dwPeb + PEB_IMAGE_BASE, dwImageBase)) {
         snap.dwImageBase = dwImageBase;
         TakeModules(snap, dwPeb, dwImageBase);
+        TakeUnloadedModules(snap.unloaded);
         if (snap.host.bHaveExe)
             TakeHostHeader(snap.host, dwImageBase);
     }
