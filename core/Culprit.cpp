@@ -115,9 +115,8 @@ void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap)
         const UnloadedModule& unloaded = *culprit.pUnloaded;
         Line(sink, "Likely culprit:   code of %s, which was unloaded: a mod that unloads while its thread or a hook "
                    "still runs", unloaded.szName);
-        Line(sink, "                  the fault is at %s+0x%X; it lay at 0x%08X to 0x%08X, unloaded before the crash",
-             unloaded.szName, snap.registers.general.dwEip - unloaded.dwBase, unloaded.dwBase,
-             unloaded.dwBase + unloaded.dwSize);
+        Line(sink, "                  the fault is at %s+0x%X, where it lay until it was unloaded", unloaded.szName,
+             snap.registers.general.dwEip - unloaded.dwBase);
         ComposeScriptCommand(sink, snap, command);
         Line(sink, "Advice:           update or remove %s first, and send this file to its author", unloaded.szName);
         return;

@@ -225,7 +225,7 @@ const CulpritTextCase g_textCases[] = {
       "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { Unloaded(s); LastCommand(s); s.registers.general.dwEip = 0x06004010; },
       "Likely culprit:   code of early.dll, which was unloaded: a mod that unloads while its thread or a hook still runs\r\n"
-      "                  the fault is at early.dll+0x4010; it lay at 0x06000000 to 0x06008000, unloaded before the crash\r\n"
+      "                  the fault is at early.dll+0x4010, where it lay until it was unloaded\r\n"
       "Script command:   the crash came from elsewhere in the game, after the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
       "Advice:           update or remove early.dll first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { LastCommand(s); s.host.build = GameBuild::STEAM; s.registers.general.dwEip = 0x00469F10; },

@@ -284,6 +284,25 @@ void DetailPdbSymbols()
     Crash(Fault::JUMP_ONLY, regs);
 }
 
+// A thread that runs on in a DLL's code after another unloaded it: the PDB DLL, loaded and freed
+// again, its function's address gone from every module.
+void DetailUnloadedCode()
+{
+    constexpr uint32_t PDB_STEP = 0x31001010;
+    LoadPlugin();
+    HMODULE hDll = LoadBesideThis("scmcrash_pdb_dll.dll");
+    if (hDll == nullptr || Address(hDll) != 0x31000000 || !FreeLibrary(hDll))
+        SetupFailed("load and unload the PDB DLL at its base");
+    MEMORY_BASIC_INFORMATION mbi;
+    HMODULE hHolder = nullptr;
+    Check(VirtualQuery(reinterpret_cast<void*>(PDB_STEP), &mbi, sizeof mbi) != 0 && mbi.State != MEM_COMMIT &&
+              !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                  reinterpret_cast<const char*>(PDB_STEP), &hHolder),
+          "the PDB DLL's code is gone", "state 0x" + Hex(mbi.State));
+    PrepareDumpChecks();
+    Crash(Fault::JUMP_ONLY, FaultRegisters(PDB_STEP, 0x11111111));
+}
+
 void DetailMemory()
 {
     LoadPlugin();

@@ -16,3 +16,4 @@ void DetailRegisters();
 void DetailMemory();
 void DetailHostFunctions();
 void DetailPdbSymbols();
+void DetailUnloadedCode();

@@ -75,6 +75,7 @@ const DoubleCase g_cases[] = {
     { "detail.memory", DetailMemory },
     { "detail.host_functions", DetailHostFunctions },
     { "detail.pdb_symbols", DetailPdbSymbols },
+    { "detail.unloaded_code", DetailUnloadedCode },
     { "nodump.plain_crash", NodumpPlainCrash },
     { "script.engine", ScriptEngine },
     { "script.corrupt", ScriptCorrupt },

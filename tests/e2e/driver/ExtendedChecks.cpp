@@ -212,6 +212,16 @@ std::vector<ExtendedChecks::Expectation> ExtendedChecks::DetailExpectations(cons
             "  PDB:            scmcrash_pdb_dll\\.dll, .*\\\\scmcrash_pdb_dll\\.pdb",
             "  Fault address:  0x31001010, scmcrash_pdb_dll\\.dll!.*::PdbStep\\+0x0, .*PdbDll\\.cpp:11" },
           false },
+        // The PDB DLL loaded at its base (0x31000000, its link's /base) and freed before the fault
+        // at its function's old address: the loader's trace names it, with its old bounds.
+        { "detail.unloaded_code",
+          { "Likely culprit:   code of scmcrash_pdb_dll.dll, which was unloaded: a mod that unloads while its thread or "
+            "a hook still runs",
+            "                  the fault is at scmcrash_pdb_dll.dll+0x1010, where it lay until it was unloaded",
+            "Advice:           update or remove scmcrash_pdb_dll.dll first, and send this file to its author" },
+          { "Fault address:    0x31001010, scmcrash_pdb_dll\\.dll\\+0x1010, unloaded before the crash \\(it lay at "
+            "0x31000000, 0x[0-9A-F]{4,5} bytes\\)" },
+          false },
     };
 }
 
