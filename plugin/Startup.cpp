@@ -37,6 +37,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
     TakeScriptCommandSite({ Address(ScriptCommandHook), Address(ScriptCommandChain), Address(ScriptCommandChainEax) });
     PrepareReport({ &g_lastCommand, &g_commandHistory, &g_siteWatch });
     InstallCrashFilter({ .pKeepWatch = KeepWatch, .pReport = ReportCrash, .pDump = WriteCrashDump,
-                         .pAfterDump = AppendCrashSymbols });
+                         .pAfterDump = AppendCrashSymbols, .pDumpFaulted = NoteDumpFault });
     return TRUE;
 }

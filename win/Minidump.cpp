@@ -36,6 +36,7 @@ static_assert(UNLOADED_MODULE_LIST_STREAM == UnloadedModuleListStream);
 static_assert(MEMORY_INFO_LIST_STREAM == MemoryInfoListStream && THREAD_INFO_LIST_STREAM == ThreadInfoListStream);
 static_assert(sizeof(MINIDUMP_MEMORY_INFO_LIST) == 16 && sizeof(MINIDUMP_MEMORY_INFO) == 48);
 
+using SymSetOptionsFunction = DWORD(WINAPI*)(DWORD);
 using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
                                                 PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
 
@@ -83,11 +84,20 @@ bool MakeDumpPath()
     return true;
 }
 
+// The writer starts the symbol library for the process when it finds it not started, and that loads
+// every module's debug symbols at once: a broken PDB beside a mod faults inside the system, on the
+// dump thread, where nothing catches it. Deferred loads keep it to the module lists, which is all
+// that the dump takes.
 MiniDumpWriteDumpFunction LoadDumpWriter()
 {
     HMODULE hWriter = LoadSystemDbghelp();
     if (hWriter == nullptr)
         return nullptr;
+    const auto pSetOptions = reinterpret_cast<SymSetOptionsFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(hWriter, "SymSetOptions")));
+    if (pSetOptions == nullptr)
+        return nullptr;
+    pSetOptions(SYMOPT_DEFERRED_LOADS | SYMOPT_FAIL_CRITICAL_ERRORS | SYMOPT_NO_PROMPTS);
     return reinterpret_cast<MiniDumpWriteDumpFunction>(
         reinterpret_cast<void (*)()>(GetProcAddress(hWriter, "MiniDumpWriteDump")));
 }

@@ -99,6 +99,12 @@ void WriteCrashDump()
     AppendDumpNote(WriteMinidump(crash.pExceptionInfo, crash.dwThreadId, g_szFileText), strlen(g_szFileText));
 }
 
+void NoteDumpFault(DWORD dwCode)
+{
+    DiscardMinidump();
+    AppendDumpNote({ DumpResult::WRITER_FAULTED, 0, 0, false, dwCode, 0, 0 }, strlen(g_szFileText));
+}
+
 void AppendCrashSymbols()
 {
     AppendDebugSymbols(g_snapshot, g_szFileText);

@@ -81,6 +81,9 @@ TEST(DumpType, NoteNamesTheTypeAndWhatWasLeftOutOrAdded)
         { { DumpResult::CUT, 0, 0, false, 0, 4096, 0xFFFFFFFF },
           "\r\nMinidump:         none: dbghelp.dll wrote 4096 of errordump.dmp's 4294967295 bytes, the disk may be "
           "full; the cut file was removed\r\n" },
+        { { DumpResult::WRITER_FAULTED, DUMP_TYPES[0], 0, false, 0xC0000005, 0, 0 },
+          "\r\nMinidump:         none: dbghelp.dll faulted while it wrote errordump.dmp (exception 0xC0000005); the "
+          "unfinished file was removed\r\n" },
         { { DumpResult::REFUSED, 0, 0, false, 0, 0, 0 }, "\r\nMinidump:         none: dbghelp.dll refused every dump type\r\n" },
     };
     for (const NoteCase& c : cases) {

@@ -17,3 +17,4 @@ void DetailMemory();
 void DetailHostFunctions();
 void DetailPdbSymbols();
 void DetailUnloadedCode();
+void DetailBrokenPdbs();
