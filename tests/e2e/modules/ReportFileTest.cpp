@@ -1,9 +1,12 @@
 // The report file's folders (win/ReportFile.cpp): the current folder of the crash, the game's
 // folder of load time when the game has left it, and the temp folder, each as it takes the file or
-// refuses it; the outcome's place and error codes, the folder of the crash's files; and the sizes
-// at which AppendToSavedReport appends. All in folders below a scratch folder of the test.
+// refuses it, the temp folder on a share and a current folder renamed since it became current; the
+// outcome's place and error codes, the folder of the crash's files; and the sizes at which
+// AppendToSavedReport and AppendDumpNote append. All in folders below a scratch folder of the test,
+// and in a share that Wine serves from a folder of its prefix.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -60,6 +63,11 @@ const FolderCase g_aFolderCases[] = {
       Place::NOWHERE, BY_HOLDER, 0, BY_DIRECTORY, NO_FOLDER },
 };
 
+// With the temp folder \\server\share: the file's native path is \??\UNC\server\share\errordump.txt.
+const FolderCase g_aShareCases[] = {
+    { "the temp folder on a share", false, { DIRECTORY, NONE, NONE }, Place::TEMP_FOLDER, BY_DIRECTORY, 0, 0, TEMP },
+};
+
 struct SizeCase {
     const char* szCase;
     size_t nMinSize;
@@ -79,11 +87,30 @@ const SizeCase g_aSizeCases[] = {
     { "the size above the upper bound", 0, 9, false },
 };
 
+struct NoteCase {
+    const char* szCase;
+    const char* szWrittenSince;   // by another program, after the crash path closed the file
+    bool bNoted;
+};
+
+const NoteCase g_aNoteCases[] = {
+    { "the dump's note on the file as the crash path left it", "", true },
+    { "the dump's note on a file that another program wrote to since", "another program's line\r\n", false },
+};
+
 std::wstring g_asFolders[FOLDERS];
 
 std::wstring FileIn(Folder folder)
 {
     return g_asFolders[folder] + L"\\errordump.txt";
+}
+
+// The folder's path in the form that the system takes at any length, with its last backslash.
+std::wstring LongForm(Folder folder)
+{
+    const std::wstring& sFolder = g_asFolders[folder];
+    const bool bShare = sFolder.compare(0, 2, L"\\\\") == 0;
+    return (bShare ? L"\\\\?\\UNC" + sFolder.substr(1) : L"\\\\?\\" + sFolder) + L"\\";
 }
 
 std::string Narrow(const std::wstring& s)
@@ -220,7 +247,7 @@ void RunFolderCase(const FolderCase& folderCase, const std::wstring& sMissingTem
     else
         Check(saved.pszSavedFile == nullptr, szCase, "no path for the box");
     const Folder filesIn = folderCase.savedIn != NO_FOLDER ? folderCase.savedIn : current;
-    Check(CrashFilesFolder() == L"\\\\?\\" + g_asFolders[filesIn] + L"\\", szCase, "the folder of the crash's files");
+    Check(CrashFilesFolder() == LongForm(filesIn), szCase, "the folder of the crash's files");
     CheckFolders(folderCase, refused, sText, "the report");
 
     AppendToSavedReport(APPENDED, 0, 4096);
@@ -248,6 +275,95 @@ void RunSizeCase(const SizeCase& sizeCase)
     DeleteFileW(FileIn(GAME).c_str());
 }
 
+void RunNoteCase(const NoteCase& noteCase)
+{
+    SaveInGameFolder();
+    if (noteCase.szWrittenSince[0] != '\0') {
+        HANDLE hOther = CreateFileW(FileIn(GAME).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD dwWritten = 0;
+        Require(hOther != INVALID_HANDLE_VALUE &&
+                    WriteFile(hOther, noteCase.szWrittenSince, static_cast<DWORD>(strlen(noteCase.szWrittenSince)),
+                              &dwWritten, nullptr) != 0,
+                "another program's line appended");
+        CloseHandle(hOther);
+    }
+    AppendDumpNote(DumpOutcome{ DumpResult::NO_FILE, 0, 0, false, ERROR_ACCESS_DENIED, 0, 0 }, strlen(SAVED_TEXT));
+    const std::string sBefore = std::string(SAVED_TEXT) + noteCase.szWrittenSince;
+    std::string sText;
+    Require(ReadText(FileIn(GAME), sText), "the saved file read");
+    if (noteCase.bNoted)
+        Check(sText.size() > sBefore.size() && sText.compare(0, sBefore.size(), sBefore) == 0, noteCase.szCase,
+              "the note after the text");
+    else
+        Check(sText == sBefore, noteCase.szCase, "left as it was");
+    DeleteFileW(FileIn(GAME).c_str());
+}
+
+// The folder above the current one renamed after the game made it current: the path that the
+// process's parameters keep leads nowhere since, the handle of the folder that they keep still to it.
+void CurrentFolderRenamed(const std::wstring& sScratch)
+{
+    const char* szCase = "the current folder renamed since it became current";
+    const std::wstring sAbove = sScratch + L"\\above";
+    const std::wstring sRenamed = sScratch + L"\\renamed";
+    Require(CreateDirectoryW(sAbove.c_str(), nullptr) != 0 &&
+                CreateDirectoryW((sAbove + L"\\current").c_str(), nullptr) != 0,
+            "the folders of the renamed one");
+    LoadInGameFolder(g_asFolders[TEMP]);
+    Require(SetCurrentDirectoryW((sAbove + L"\\current").c_str()) != 0, "the current folder of the crash");
+    Require(MoveFileW(sAbove.c_str(), sRenamed.c_str()) != 0, "the folder above the current one renamed");
+
+    const SaveOutcome saved = OpenReportFile();
+    AppendToReportFile(SAVED_TEXT);
+    CloseReportFile();
+    Check(saved.place == Place::CURRENT_FOLDER, szCase, "the place", static_cast<uint32_t>(saved.place));
+    Check(saved.dwFolderError == 0, szCase, "the current folder's error", saved.dwFolderError);
+    std::string sText;
+    Check(ReadText(sRenamed + L"\\current\\errordump.txt", sText) && sText == SAVED_TEXT, szCase,
+          "in the renamed folder");
+    Check(HasNoFile(GAME) && HasNoFile(TEMP), szCase, "none in the game's folder or the temp folder");
+    Require(SetCurrentDirectoryW(g_asFolders[GAME].c_str()) != 0, "out of the renamed folder");
+    DeleteFileW(FileIn(GAME).c_str());
+    DeleteFileW(FileIn(TEMP).c_str());
+}
+
+// Wine serves the share \\server\NAME from the folder dosdevices\unc\server\NAME of its prefix,
+// which its drive Z:, the root of the machine's files, reaches. The folders that serve it,
+// outermost first.
+struct Share {
+    std::wstring asServing[3];
+    std::wstring sPath;
+};
+
+Share MakeShare()
+{
+    wchar_t wszPrefix[MAX_PATH];
+    const DWORD nChars = GetEnvironmentVariableW(L"WINEPREFIX", wszPrefix, MAX_PATH);
+    Require(nChars != 0 && nChars < MAX_PATH, "the Wine prefix's folder");
+    const std::wstring sName = L"scmcrash-ReportFile-" + std::to_wstring(GetCurrentProcessId());
+    Share share;
+    share.asServing[0] = L"Z:" + std::wstring(wszPrefix) + L"/dosdevices/unc";
+    std::replace(share.asServing[0].begin(), share.asServing[0].end(), L'/', L'\\');
+    share.asServing[1] = share.asServing[0] + L"\\server";
+    share.asServing[2] = share.asServing[1] + L"\\" + sName;
+    CreateDirectoryW(share.asServing[0].c_str(), nullptr);
+    CreateDirectoryW(share.asServing[1].c_str(), nullptr);
+    RemoveScratchFolder(share.asServing[2]);   // one that a run cut short left
+    Require(CreateDirectoryW(share.asServing[2].c_str(), nullptr) != 0, "the folder that serves the share");
+    share.sPath = L"\\\\server\\" + sName;
+    Require(GetFileAttributesW(share.sPath.c_str()) == FILE_ATTRIBUTE_DIRECTORY, "the share served");
+    return share;
+}
+
+// The outer folders go only when no other share is left in them.
+void RemoveShare(const Share& share)
+{
+    RemoveScratchFolder(share.asServing[2]);
+    RemoveDirectoryW(share.asServing[1].c_str());
+    RemoveDirectoryW(share.asServing[0].c_str());
+}
+
 void AppendToRemovedFile()
 {
     SaveInGameFolder();
@@ -270,7 +386,15 @@ int main()
         RunFolderCase(folderCase, sScratch + L"\\gone");
     for (const SizeCase& sizeCase : g_aSizeCases)
         RunSizeCase(sizeCase);
+    for (const NoteCase& noteCase : g_aNoteCases)
+        RunNoteCase(noteCase);
     AppendToRemovedFile();
+    CurrentFolderRenamed(sScratch);
+    const Share share = MakeShare();
+    g_asFolders[TEMP] = share.sPath;
+    for (const FolderCase& folderCase : g_aShareCases)
+        RunFolderCase(folderCase, share.sPath);
+    RemoveShare(share);
     Require(SetCurrentDirectoryW(sScratch.c_str()) != 0, "out of the cases' folders");
     Require(SetCurrentDirectoryW(L"..") != 0, "out of the scratch folder");
     RemoveScratchFolder(sScratch);

@@ -1,11 +1,13 @@
 // The plugin's read of process memory (win/CheckedRead.cpp) against pages that are unreadable,
-// reserved or free, and against a page whose protection another thread flips while it reads; where
-// committed memory ends, over a guard page, a reserved gap and two allocations. Run under Wine;
-// prints a PASS or FAIL line per check and exits 1 when any failed.
+// reserved or free, against a page whose reads fail though the query calls it readable, and against
+// a page whose protection another thread flips while it reads; where committed memory ends, over a
+// guard page, a reserved gap and two allocations. Run under Wine; prints a PASS or FAIL line per
+// check and exits 1 when any failed.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ModuleChecks.h"
 #include "win/CheckedRead.h"
@@ -14,6 +16,7 @@ namespace {
 
 constexpr uint32_t PAGE = 4096;
 constexpr int FLIPPED_READS = 20000;
+constexpr DWORD READ_DEADLINE_MS = 10000;   // a read of a few pages takes microseconds, even on a loaded machine
 
 uint32_t AddressOf(const void* p)
 {
@@ -73,6 +76,99 @@ void ReadsOfFixedPages()
     Check(n == 0, "fixed pages", "nothing is copied at the top of the address space", n);
     n = ReadMemory(0x00000010u, g_abCopy, 64);
     Check(n == 0, "fixed pages", "nothing is read from the free page at address 0", n);
+}
+
+using ReadFunction = BOOL(WINAPI*)(HANDLE, LPCVOID, LPVOID, SIZE_T, SIZE_T*);
+
+ReadFunction g_pfnSystemRead;
+uint32_t g_dwFailingPage;
+
+// Fails every read that touches g_dwFailingPage, and says nothing of how far it came. Wine's read of
+// its own process's memory fails on no committed page; on Windows a view of a file on a share whose
+// server has gone fails so, and the query still calls it readable.
+BOOL WINAPI FailingRead(HANDLE hProcess, LPCVOID pFrom, LPVOID pTo, SIZE_T nBytes, SIZE_T* pnRead)
+{
+    const uint32_t dwFrom = AddressOf(pFrom);
+    if (nBytes == 0 || dwFrom >= g_dwFailingPage + PAGE || dwFrom + nBytes <= g_dwFailingPage)
+        return g_pfnSystemRead(hProcess, pFrom, pTo, nBytes, pnRead);
+    if (pnRead != nullptr)
+        *pnRead = 0;
+    SetLastError(ERROR_PARTIAL_COPY);
+    return FALSE;
+}
+
+// The module calls ReadProcessMemory through this program's import of it: the slot that holds it.
+ReadFunction* ReadImportSlot()
+{
+    auto* pbImage = reinterpret_cast<uint8_t*>(GetModuleHandleW(nullptr));
+    const LONG nNtHeaders = reinterpret_cast<IMAGE_DOS_HEADER*>(pbImage)->e_lfanew;
+    const auto& nt = *reinterpret_cast<IMAGE_NT_HEADERS32*>(pbImage + nNtHeaders);
+    const IMAGE_DATA_DIRECTORY& imports = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IAT];
+    const ReadFunction pfnSystem = ReadProcessMemory;
+    auto* ppfnSlots = reinterpret_cast<ReadFunction*>(pbImage + imports.VirtualAddress);
+    for (size_t i = 0; i < imports.Size / sizeof(ReadFunction); ++i)
+        if (ppfnSlots[i] == pfnSystem)
+            return &ppfnSlots[i];
+    return nullptr;
+}
+
+void SetReadFunction(ReadFunction* ppfnSlot, ReadFunction pfnRead)
+{
+    DWORD dwOld;
+    Require(VirtualProtect(ppfnSlot, sizeof *ppfnSlot, PAGE_READWRITE, &dwOld) != 0, "the import's slot writable");
+    *ppfnSlot = pfnRead;
+    VirtualProtect(ppfnSlot, sizeof *ppfnSlot, dwOld, &dwOld);
+}
+
+struct FailingCase {
+    const char* szCase;
+    size_t (*pfnRead)(uint32_t, void*, size_t);
+    uint32_t dwOffset;   // where the read begins in the first page; it runs to the end of the third
+    uint32_t nFailingPage;
+    size_t nWanted;
+};
+
+const FailingCase g_aFailingCases[] = {
+    { "a read from 100 bytes in whose third page fails", ReadMemory, 100, 2, 2 * PAGE - 100 },
+    { "a copy whose second page, readable to the query, fails", CopyReadable, 0, 1, PAGE },
+};
+
+struct PendingRead {
+    const FailingCase* pCase;
+    size_t nDone;
+};
+
+DWORD WINAPI RunRead(LPVOID pRead)
+{
+    PendingRead& read = *static_cast<PendingRead*>(pRead);
+    const FailingCase& failing = *read.pCase;
+    read.nDone = failing.pfnRead(AddressOf(g_pPages) + failing.dwOffset, g_abCopy, 3 * PAGE - failing.dwOffset);
+    return 0;
+}
+
+// Each read on a thread of its own, so that one that never stops fails its check instead of the run.
+void ReadsOfAFailingPage()
+{
+    ReadFunction* ppfnSlot = ReadImportSlot();
+    Require(ppfnSlot != nullptr, "the import of ReadProcessMemory");
+    g_pfnSystemRead = *ppfnSlot;
+    for (const FailingCase& failing : g_aFailingCases) {
+        g_dwFailingPage = AddressOf(g_pPages) + failing.nFailingPage * PAGE;
+        SetReadFunction(ppfnSlot, FailingRead);
+        memset(g_abCopy, 0, sizeof g_abCopy);
+        PendingRead read = { &failing, 0 };
+        HANDLE hReader = CreateThread(nullptr, 0, RunRead, &read, 0, nullptr);
+        Require(hReader != nullptr, "the reading thread");
+        const bool bBack = WaitForSingleObject(hReader, READ_DEADLINE_MS) == WAIT_OBJECT_0;
+        Check(bBack, "a failing page", (std::string(failing.szCase) + ": comes back within 10 s").c_str());
+        if (!bBack)
+            ExitProcess(EndChecks());
+        CloseHandle(hReader);
+        SetReadFunction(ppfnSlot, g_pfnSystemRead);
+        Check(read.nDone == failing.nWanted && memcmp(g_abCopy, g_pPages + failing.dwOffset, read.nDone) == 0,
+              "a failing page", (std::string(failing.szCase) + ": the bytes before that page, as written").c_str(),
+              read.nDone);
+    }
 }
 
 volatile LONG g_bStop;
@@ -199,6 +295,7 @@ int main()
     CommittedEndOverAGuardPage();
     CommittedEndAtAGap();
     ImageHeaders();
+    ReadsOfAFailingPage();
     ReadsOfAFlippingPage();
     return EndChecks();
 }
