@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/FreezeText.h"
 #include "core/FunctionNames.h"
 #include "core/HookOwners.h"
 #include "core/ModuleKinds.h"
@@ -92,6 +93,9 @@ void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap)
     // In the order of CulpritReason; an unloaded module has lines of its own.
     static const char* const s_aszReasons[] = { "the fault is in its code", "", "it patched the game's code at the fault",
                                                 "the first mod in the call stack" };
+    // A script loop is the script's fault, wherever the main thread stood in its commands.
+    if (snap.bFrozen && ComposeFreezeCulprit(sink, snap.freeze))
+        return;
     const Culprit culprit = ChooseCulprit(snap);
     const CommandAtCrash command = FindCommandAtCrash(snap);
     char szFunction[LINE_SIZE / 2];

@@ -1,5 +1,6 @@
 #include "core/ExceptionDetail.h"
 
+#include "core/FreezeFacts.h"
 #include "core/TextFormat.h"
 
 namespace {
@@ -31,6 +32,7 @@ const CodeMeaning g_meanings[] = {
     { 0xC0000374, "heap corruption: an overrun or a double free, often earlier" },
     { FAIL_FAST, "fail-fast: a security check failed" },
     { CXX_EXCEPTION_CODE, "C++ exception (MSVC) that nothing caught" },
+    { FREEZE_CODE, "no exception: the game froze, and the player ended it (scmcrash's own code)" },
 };
 
 const char* MeaningOf(uint32_t dwCode)

@@ -5,6 +5,7 @@
 #include "core/CodeAroundEip.h"
 #include "core/Culprit.h"
 #include "core/ExceptionDetail.h"
+#include "core/FreezeText.h"
 #include "core/FunctionNames.h"
 #include "core/MemoryText.h"
 #include "core/ModuleKinds.h"
@@ -186,6 +187,8 @@ void ComposeExtendedSection(char* pszBuf, size_t nSize, const CrashSnapshot& sna
 {
     TextSink sink = EmptySink(pszBuf, nSize);
     ComposeHeading(sink, snap);
+    if (snap.bFrozen)
+        ComposeFreezePart(sink, snap.freeze);
     ComposeException(sink, snap);
     ComposeHostBuild(sink, snap);
     ComposeScriptPart(sink, snap.script, snap.host.build);

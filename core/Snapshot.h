@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/CodeForms.h"
+#include "core/FreezeFacts.h"
 #include "core/Registers.h"
 #include "core/ScriptSnapshot.h"
 #include "core/SiteForm.h"
@@ -122,6 +123,10 @@ struct SiteRecord {
     uint8_t   abBytes[SITE_BYTE_COUNT];
     SiteCode  code;
     SiteState state;                       // judged at the crash (JudgeCrashSite)
+    uint32_t  dwHistoryCount;              // the hook's count of recorded commands at the crash
+    bool      bHaveCounter;                // the game's command counter could be read
+    uint16_t  wCounter;
+    CommandRoutes routes;                  // the other routines that run commands, at the crash
 };
 
 struct HostBuild {
@@ -194,4 +199,7 @@ struct CrashSnapshot {
     PatchedCode    patched;
     MemoryFacts    memory;
     ExportNames    exports;
+
+    bool           bFrozen;       // no exception: the game froze, and the player chose to end it
+    FreezeFacts    freeze;
 };

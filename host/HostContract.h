@@ -9,6 +9,10 @@
 constexpr uint32_t SCRIPT_COMMAND_SITE  = 0x00469FB0; // the command counter's increment, inside SCRIPT_PROCESS's loop
 constexpr uint32_t SCRIPT_PROCESS       = 0x00469F00; // the routine that runs one thread's commands in a loop
 constexpr uint32_t SCRIPT_PROCESS_END   = 0x0046A000; // the next routine's start (the script engine's own loop), excluded
+constexpr uint32_t SCRIPT_ONE_COMMAND   = 0x00469EB0; // runs one command, with an increment of the counter of its own: not the site's
+constexpr uint32_t HANDLER_TABLE        = 0x008A6168; // the command handlers, one per block of 100 opcodes
+constexpr uint32_t PROCESS_HANDLER_REF  = 0x00469FEE; // SCRIPT_PROCESS's reference to HANDLER_TABLE, after the site
+constexpr uint32_t ONE_COMMAND_HANDLER_REF = 0x00469EF0; // SCRIPT_ONE_COMMAND's reference to HANDLER_TABLE
 constexpr uint32_t COMMAND_COUNTER      = 0x00A447F4; // unsigned 16-bit count of script commands
 constexpr uint32_t SCRIPT_PARAMS        = 0x00A43C78; // 32-bit parameter slots, slot n at +4n
 constexpr uint32_t SCRIPT_THREADS_BEGIN = 0x00A8B430; // the thread array's first record (the diagnosis's test of ECX takes it strictly above)
@@ -139,3 +143,10 @@ struct LastCommandRecord {
 static_assert(offsetof(LastCommandRecord, pLastThread) == 0);
 static_assert(offsetof(LastCommandRecord, wLastOpcode) == 4);
 static_assert(offsetof(LastCommandRecord, szLastThreadName) == 6);
+
+// The game's loop and its window: the freeze watch reads these, four times a second at most.
+constexpr uint32_t FRAME_COUNTER      = 0x00B7CB4C; // one up at every pass of the game's loop, the menu's too
+constexpr uint32_t GAME_STATE         = 0x00C8D4C0; // int32: 0..8 logos, title, menu and loading
+constexpr int32_t  GAME_STATE_IN_GAME = 9;
+constexpr uint32_t GAME_FOREGROUND    = 0x008D621C; // bool: out of the foreground the loop only sleeps
+constexpr uint32_t GAME_WINDOW        = 0x00C97C1C; // HWND: its messages are taken once per pass

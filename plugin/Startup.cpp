@@ -1,6 +1,7 @@
 // The plugin's entry: on process attach it takes the host's script-command site for the hook (or
 // chains with another module's hook there), prepares the report and installs the crash filter with
-// the crash path's jobs. Nothing is undone later; the plugin stays loaded for good.
+// the crash path's jobs, and starts the freeze watch. Nothing is undone later; the plugin stays
+// loaded for good.
 #include <windows.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "plugin/SitePatch.h"
 #include "win/CrashFilter.h"
 #include "win/FilterKeeper.h"
+#include "win/FreezeWatch.h"
 #include "win/Report.h"
 
 namespace {
@@ -34,9 +36,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
                        reinterpret_cast<LPCSTR>(&DllMain), &hSelf);
 
     auto Address = [](void (*pEntry)()) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pEntry)); };
-    TakeScriptCommandSite({ Address(ScriptCommandHook), Address(ScriptCommandChain), Address(ScriptCommandChainEax) });
-    PrepareReport({ &g_lastCommand, &g_commandHistory, &g_siteWatch });
+    TakeScriptCommandSite({ Address(ScriptCommandHook), Address(ScriptCommandChain), Address(ScriptCommandChainEax) }, &g_commandHistory);
+    const HookRecords hook = { &g_lastCommand, &g_commandHistory, &g_siteWatch };
+    PrepareReport(hook);
     InstallCrashFilter({ .pKeepWatch = KeepWatch, .pReport = ReportCrash, .pDump = WriteCrashDump,
                          .pAfterDump = AppendCrashSymbols, .pDumpFaulted = NoteDumpFault });
+    StartFreezeWatch(hook, { .pWriteReport = WriteFreezeReport, .pWithdrawReport = WithdrawFreezeReport });
     return TRUE;
 }

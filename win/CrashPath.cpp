@@ -181,12 +181,11 @@ bool MakeEvent(HANDLE& hEvent)
 
 // ---- The crash ----
 
-bool ClaimCrash(EXCEPTION_POINTERS* pExceptionInfo)
+bool ClaimCrash(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, uint32_t dwThreadBlock)
 {
     if (InterlockedCompareExchange(&g_state.bClaimed, 1, 0) != 0)
         return false;
-    g_state.crash = { pExceptionInfo, GetCurrentThreadId(), CurrentThreadBlock(),
-                      pExceptionInfo->ExceptionRecord->ExceptionCode };
+    g_state.crash = { pExceptionInfo, dwThreadId, dwThreadBlock, pExceptionInfo->ExceptionRecord->ExceptionCode };
     EnterPhase(CrashPhase::CLAIMED);
     return true;
 }
@@ -218,6 +217,23 @@ bool HandOver()
     return !BecomeReporter();
 }
 
+// The claimant becomes the faulting thread of the steps that follow: it hands the report over.
+[[noreturn]] void TakeClaimed(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, uint32_t dwThreadBlock)
+{
+    // One report per process: a later crash waits until the first one's report ends the process.
+    if (!ClaimCrash(pExceptionInfo, dwThreadId, dwThreadBlock)) {
+        GiveUpDump(pExceptionInfo->ExceptionRecord->ExceptionCode);
+        WaitForProcessEnd();
+    }
+    Resume(g_threads.hWatchdog);
+    Resume(g_threads.hDump);
+    Resume(g_threads.hReport);
+    if (HandOver())
+        WaitForProcessEnd();
+    g_threads.jobs.pReport(true);
+    EndProcess(true);
+}
+
 } // namespace
 
 bool StartCrashPath(const CrashJobs& jobs)
@@ -237,18 +253,17 @@ bool StartCrashPath(const CrashJobs& jobs)
 
 void TakeCrash(EXCEPTION_POINTERS* pExceptionInfo)
 {
-    // One report per process: a later crash waits until the first one's report ends the process.
-    if (!ClaimCrash(pExceptionInfo)) {
-        GiveUpDump(pExceptionInfo->ExceptionRecord->ExceptionCode);
-        WaitForProcessEnd();
-    }
-    Resume(g_threads.hWatchdog);
-    Resume(g_threads.hDump);
-    Resume(g_threads.hReport);
-    if (HandOver())
-        WaitForProcessEnd();
-    g_threads.jobs.pReport(true);
-    EndProcess(true);
+    TakeClaimed(pExceptionInfo, GetCurrentThreadId(), CurrentThreadBlock());
+}
+
+void TakeFreeze(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, uint32_t dwThreadBlock)
+{
+    TakeClaimed(pExceptionInfo, dwThreadId, dwThreadBlock);
+}
+
+bool CrashClaimed()
+{
+    return g_state.bClaimed != 0;
 }
 
 const CrashRecord& TheCrash()

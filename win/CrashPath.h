@@ -53,6 +53,14 @@ bool StartCrashPath(const CrashJobs& jobs);
 // dump thread runs pDumpFaulted and ends the wait for the dump.
 [[noreturn]] void TakeCrash(EXCEPTION_POINTERS* pExceptionInfo);
 
+// From the freeze watch, after the player chose to end the game: the freeze enters the path as a
+// crash of the thread dwThreadId (the game's main thread, held suspended), whose thread block is at
+// dwThreadBlock, with the freeze's exception. Never returns.
+[[noreturn]] void TakeFreeze(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, uint32_t dwThreadBlock);
+
+// Whether a crash or a freeze claimed the record: the game stands still then for good.
+bool CrashClaimed();
+
 // The record of the crash that was claimed; valid once a crash was.
 const CrashRecord& TheCrash();
 

@@ -4,6 +4,7 @@
 
 #include "core/BoxText.h"
 #include "core/ExtendedSection.h"
+#include "core/FreezeText.h"
 #include "core/ReportText.h"
 #include "win/CrashBox.h"
 #include "win/CrashPath.h"
@@ -13,6 +14,7 @@
 #include "win/LoaderLock.h"
 #include "win/Minidump.h"
 #include "win/ReportFile.h"
+#include "win/TakeFreeze.h"
 
 namespace {
 
@@ -32,14 +34,23 @@ char g_szFileText[ERROR_STRING_SIZE + 4 + EXTENDED_SECTION_SIZE];   // report, s
 
 // errordump.txt: the report goes to the file before the rest of the facts are taken, so that a
 // fault in their reads, which ends the process through the guard, still leaves the report whole.
-SaveOutcome WriteReportFile()
+SaveOutcome WriteReportFile(const CrashRecord& crash)
 {
-    const CrashRecord& crash = TheCrash();
+    // Each part adds to a snapshot that starts empty; a freeze's report, withdrawn, may have filled it.
+    memset(static_cast<void*>(&g_snapshot), 0, sizeof g_snapshot);   // its defaults are all zero
     TakeReportFacts(g_snapshot, *crash.pExceptionInfo, g_hook);
     const ScriptSnapshot& script = g_snapshot.script;
-    ComposeWholeReport({ g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump }, crash.dwCode,
-                       g_snapshot.registers.general, *g_hook.pLastCommand,
-                       script.bHaveParamSlots ? script.adwParamSlots : nullptr);
+    const ReportBuffers buffers = { g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump };
+    const uint32_t* pSlots = script.bHaveParamSlots ? script.adwParamSlots : nullptr;
+    // A freeze has no fault to diagnose: its error line says where the game stands.
+    g_snapshot.bFrozen = crash.dwCode == FREEZE_CODE;
+    if (g_snapshot.bFrozen) {
+        g_snapshot.freeze = TheFreezeFacts();
+        FreezeErrorText(g_szErrorDesc, sizeof g_szErrorDesc, g_snapshot.freeze);
+        ComposeAroundDescription(buffers, crash.dwCode, g_snapshot.registers.general, *g_hook.pLastCommand, pSlots);
+    } else {
+        ComposeWholeReport(buffers, crash.dwCode, g_snapshot.registers.general, *g_hook.pLastCommand, pSlots);
+    }
     OpenReportFile();
     AppendToReportFile(g_szErrorString);
 
@@ -75,14 +86,18 @@ void PrepareReport(const HookRecords& hook)
 
 void ReportCrash(bool bFaulting)
 {
-    const SaveOutcome saved = WriteReportFile();
+    const SaveOutcome saved = WriteReportFile(TheCrash());
     if (!BoxCanShow(bFaulting))
         EndProcess(true);
 
     ComposeBoxText(g_szBoxText, g_szErrorString, saved);
     JoinReportFileText(g_szFileText, sizeof g_szFileText, g_szErrorString, g_szExtendedSection);
     LetDumpBegin();
-    ShowCrashBox(g_szBoxText);
+    // At a freeze the player has answered already, in the freeze's box.
+    if (g_snapshot.bFrozen)
+        EnterPhase(CrashPhase::BOX_CLOSED);
+    else
+        ShowCrashBox(g_szBoxText);
     const bool bDumpDone = FinishDump();
     const bool bSymbolsDone = bDumpDone && FinishAfterDump();
     CallReplacedFilter(TheCrash().pExceptionInfo);
@@ -91,6 +106,16 @@ void ReportCrash(bool bFaulting)
     if (!bDumpDone)
         DiscardMinidump();
     EndProcess(!bDumpDone || !bSymbolsDone);
+}
+
+void WriteFreezeReport(const CrashRecord& freeze)
+{
+    WriteReportFile(freeze);
+}
+
+void WithdrawFreezeReport()
+{
+    RemoveSavedReport();
 }
 
 void WriteCrashDump()

@@ -4,6 +4,7 @@
 // as its jobs.
 #pragma once
 
+#include "win/CrashPath.h"
 #include "win/TakeSnapshot.h"
 
 // At load: what the hook keeps, read at the crash; the file's paths and the executable's file,
@@ -13,6 +14,12 @@ void PrepareReport(const HookRecords& hook);
 // On the reporter: the whole report, to the end of the process. bFaulting: the faulting thread is
 // the reporter, and the report thread may never have run.
 [[noreturn]] void ReportCrash(bool bFaulting);
+
+// While the player is asked at a freeze, before any crash: the freeze's report and section in
+// errordump.txt, so that a game ended from outside leaves them; withdrawn when the game moves
+// again or the player keeps waiting.
+void WriteFreezeReport(const CrashRecord& freeze);
+void WithdrawFreezeReport();
 
 // On the dump thread while the box is up: the dump, then the note on it in errordump.txt.
 void WriteCrashDump();

@@ -275,3 +275,14 @@ void AppendToSavedReport(const char* szText, size_t nMinSize, size_t nMaxSize)
         SetEndOfFile(hFile);
     CloseHandle(hFile);
 }
+
+void RemoveSavedReport()
+{
+    if (g_pCreatedIn == nullptr || !g_pCreatedIn->bReady)
+        return;
+    wchar_t wszPath[PATH_CHARS];
+    wcscpy(wszPath, g_pCreatedIn->wszFile);
+    wszPath[1] = L'\\';   // "\??\" back to "\\?\"
+    DeleteFileW(wszPath);
+    g_pCreatedIn = nullptr;
+}

@@ -34,6 +34,10 @@ const wchar_t* CrashFilesFolder();
 // off again: the file keeps what it held.
 void AppendToSavedReport(const char* szText, size_t nMinSize, size_t nMaxSize);
 
+// Removes the file that OpenReportFile made, by its path: a report written while the player was
+// asked at a freeze, withdrawn when the game moved again. Not at crash time: it takes the heap.
+void RemoveSavedReport();
+
 // The note on the dump's outcome, appended only to the file that holds this crash's text of
 // nTextSize bytes and nothing more.
 void AppendDumpNote(const DumpOutcome& outcome, size_t nTextSize);

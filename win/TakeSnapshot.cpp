@@ -113,10 +113,17 @@ void TakeException(ExceptionFacts& exception, const EXCEPTION_RECORD& record)
 }
 
 // The site and the build words read again at the crash: another module may have written either.
-void TakeSiteAndBuild(HostBuild& host, const SiteWatch& watch)
+// The hook's count and the game's counter tell whether commands ran past the hook since the
+// keeper's last check.
+void TakeSiteAndBuild(HostBuild& host, const HookRecords& hook)
 {
+    const SiteWatch& watch = *hook.pSiteWatch;
     host.site.watch = watch;
+    host.site.dwHistoryCount = hook.pHistory->dwCount;
+    host.site.bHaveCounter = ReadStruct(COMMAND_COUNTER, host.site.wCounter);
     host.site.bRead = watch.bInImage && CopyReadable(SCRIPT_COMMAND_SITE, host.site.abBytes, SITE_BYTE_COUNT) == SITE_BYTE_COUNT;
+    if (watch.bInImage)
+        ReadCommandRoutes(host.site.routes);
     host.words = ReadBuildWords();
     host.build = BuildOf(host.words);
 }
@@ -149,6 +156,17 @@ BuildWords ReadBuildWords()
     return words;
 }
 
+void ReadCommandRoutes(CommandRoutes& routes)
+{
+    for (size_t i = 0; i < ROUTE_COUNT; ++i) {
+        RouteEntry& route = routes.aRoutes[i];
+        route.bRead = ReadStruct(ROUTE_ENTRIES[i], route.abEntry);
+        uint32_t dwPointer;
+        route.bHavePointed = route.bRead && IsJumpThroughPointer(route.abEntry, dwPointer) && ReadStruct(dwPointer, route.dwPointed);
+        route.bHaveTableRef = ReadStruct(ROUTE_TABLE_REFS[i], route.dwTableRef);
+    }
+}
+
 void TakeReportFacts(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionInfo, const HookRecords& hook)
 {
     TakeCrashTime(snap);
@@ -164,7 +182,7 @@ void TakeSectionFacts(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionIn
     KeepReadPages(true);
     TakeThreadAndModules(snap, dwThreadBlock);
     TakeException(snap.exception, *exceptionInfo.ExceptionRecord);
-    TakeSiteAndBuild(snap.host, *hook.pSiteWatch);
+    TakeSiteAndBuild(snap.host, hook);
     JudgeCrashSite(snap);
     // The script engine's addresses are v1.0 US's: on another build they hold something else.
     if (snap.host.build == GameBuild::V10_US)

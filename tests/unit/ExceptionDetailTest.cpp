@@ -92,6 +92,7 @@ const CodeCase g_codeCases[] = {
     { 0xC0000092, "  Code:           0xC0000092, x87 stack check" },
     { 0xC0000093, "  Code:           0xC0000093, x87 underflow" },
     { 0x80000003, "  Code:           0x80000003, breakpoint" },
+    { 0xE046525A, "  Code:           0xE046525A, no exception: the game froze, and the player ended it (scmcrash's own code)" },
     { 0x80000004, "  Code:           0x80000004, not a common code" },
     { 0x00000000, "  Code:           0x00000000, not a common code" },
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/ScriptLocation.h"
@@ -15,7 +16,7 @@ const ScriptMemory g_nothingRead = {};
 
 // main.scm's main part of 0x29F00 bytes, and two streamed scripts loaded: 'gang' of 0x400 bytes at
 // 0x06300000 and an entry whose 20-byte name has no terminator, of 0x10 bytes at 0x06300400 (right
-// after it); a third entry with no memory.
+// after it); a third entry with no memory, and a fourth at 0x06400000 whose size is negative.
 ScriptMemory Loaded()
 {
     ScriptMemory memory = {};
@@ -26,6 +27,7 @@ ScriptMemory Loaded()
     memory.aStreamed[5] = { 0x06300400, 1, 0, 8, {}, 0x10 };
     memcpy(memory.aStreamed[5].szName, "abcdefghijklmnopqrst", STREAMED_NAME_LENGTH);
     memory.aStreamed[6] = { 0, 0, 0, 9, "unloaded", 0x100 };
+    memory.aStreamed[7] = { 0x06400000, 1, 0, 10, "negative", -0x10 };
     return memory;
 }
 
@@ -66,6 +68,8 @@ const LocationCase g_locations[] = {
     { true, 0x0630040F, "script.img 'abcdefghijklmnopqrst'+0xF (15)" },
     { true, 0x06300410, "outside the script space" },
     { true, 0x00000010, "outside the script space" },
+    { true, 0x06400000, "outside the script space" },
+    { true, 0x06400010, "outside the script space" },
 };
 
 TEST(ScriptLocationText, InTheEditorsTermsAtAndAroundEveryBound)
@@ -119,6 +123,17 @@ TEST(StreamedScriptAt, OnlyALoadedScriptsStart)
     EXPECT_EQ(StreamedScriptAt(0x06300001, loaded), STREAMED_SCRIPT_COUNT);
     EXPECT_EQ(StreamedScriptAt(0, loaded), STREAMED_SCRIPT_COUNT);
     EXPECT_EQ(StreamedScriptAt(0x06300000, g_nothingRead), STREAMED_SCRIPT_COUNT);
+}
+
+// A thread's name field of 8 bytes holds no terminator when the name has 8 characters: nothing
+// past the field is read (the block ends there).
+TEST(QuotedName, AnEightCharacterNameEndsAtItsField)
+{
+    std::unique_ptr<char[]> pName(new char[THREAD_NAME_LENGTH]);
+    memcpy(pName.get(), "abcdefgh", THREAD_NAME_LENGTH);
+    char szText[16];
+    QuotedName(szText, sizeof szText, pName.get(), THREAD_NAME_LENGTH);
+    EXPECT_STREQ(szText, "'abcdefgh'");
 }
 
 TEST(ScriptLocationText, CutsToTheBufferAndTerminates)

@@ -13,6 +13,7 @@ constexpr uint32_t FLIPPED_STACK = LOW_ESP + PAGE_BYTES;   // the scan's pages b
 constexpr uint32_t FLIPPED_STACK_BYTES = CRASH_STACK.dwTop - FLIPPED_STACK;
 // Stack bounds that no thread has: nearly the whole address space around the crash stack.
 constexpr CrashStack GARBAGE_BOUNDS = { 0x00010000, 0x7FFE0000 };
+constexpr unsigned BOX_LOOK_FLIPS = 64;   // the flipper looks for the box after so many flips
 
 void Protect(uint32_t dwAddress, uint32_t dwBytes, DWORD dwProtection, const char* szWhat)
 {
@@ -41,25 +42,38 @@ void ModuleHeadersNoAccess()
 }
 
 // Flips the game's header page and pages of the stack that the section scans between readable and
-// not, as fast as it can, until the process ends.
-DWORD WINAPI FlipPages(LPVOID)
+// not until the process ends: as fast as it can while the report is made, then, once the box is up,
+// with a millisecond in each state. Flips without a pause keep the process's memory map locked
+// nearly all the time: every read of the process's memory waits for it, and on a loaded machine the
+// dump writer, which reads megabytes of it while the box is up, then took over a minute.
+DWORD WINAPI FlipPages(LPVOID pFlipping)
 {
+    // The thread's first look for a window sets up its part of the windowing system, which takes a
+    // tenth of a second: before the first flip, not while the report is made.
+    bool bBoxUp = CrashBoxIsOpen();
+    SetEvent(pFlipping);
     DWORD dwOld;
-    for (;;) {
+    for (unsigned nFlips = 1;; ++nFlips) {
         VirtualProtect(&At<uint8_t>(HOST_HEADER), PAGE_BYTES, PAGE_NOACCESS, &dwOld);
         VirtualProtect(&At<uint8_t>(FLIPPED_STACK), FLIPPED_STACK_BYTES, PAGE_NOACCESS, &dwOld);
+        if (bBoxUp)
+            Sleep(1);
         VirtualProtect(&At<uint8_t>(HOST_HEADER), PAGE_BYTES, PAGE_READONLY, &dwOld);
         VirtualProtect(&At<uint8_t>(FLIPPED_STACK), FLIPPED_STACK_BYTES, PAGE_READWRITE, &dwOld);
+        if (bBoxUp)
+            Sleep(1);
+        else if (nFlips % BOX_LOOK_FLIPS == 0)
+            bBoxUp = CrashBoxIsOpen();
     }
 }
 
 void PagesFlipping()
 {
     StartCommand("flipping", 0x0001);
-    HANDLE hFlipper = CreateThread(nullptr, 0, FlipPages, nullptr, 0, nullptr);
-    if (hFlipper == nullptr)
+    HANDLE hFlipping = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE hFlipper = hFlipping != nullptr ? CreateThread(nullptr, 0, FlipPages, hFlipping, 0, nullptr) : nullptr;
+    if (hFlipper == nullptr || WaitForSingleObject(hFlipping, 10000) != WAIT_OBJECT_0)
         SetupFailed("start the thread that flips pages");
-    Sleep(50);   // it flips by now
     Crash(Fault::WRITE_TO_NULL, { 0x00401234, 0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555,
                                   0x66666666, 0x00EFFF00, LOW_ESP, EFLAGS_PLAIN });
 }

@@ -16,12 +16,14 @@ namespace {
 constexpr const char* OTHER_DLL = "scmcrash_other_dll.dll";
 constexpr const char* ENTRY_VARIABLE = "SCMCRASH_E2E_ENTRY";     // read by the other DLL's entry
 constexpr const char* DETACH_VARIABLE = "SCMCRASH_E2E_DETACH";   // ... and by its detach
+constexpr const char* DETACHED_LATER_DLL = "other-copy.dll";      // a copy of it in the case's folder
 constexpr const char* HUNG_WINDOW_EVENT = "scmcrash-hung-window-";
 constexpr uint32_t SHORT_STACK_ESP = 0x00EFF000;   // on a page boundary: what is left below is exact
 constexpr uint32_t SECOND_CRASH_ESP = 0x00D7FEF0;  // the second crasher's, far below the first's
 constexpr uint32_t SECOND_CRASH_EBP = 0x00D7FF00;
 constexpr DWORD MSVC_EXCEPTION = 0xE06D7363;
 constexpr DWORD HEAP_CORRUPTION = 0xC0000374;
+constexpr DWORD STACK_COOKIE_BROKEN = 0xC0000409;
 constexpr int PLUGIN_THREADS = 3;                  // the report thread, the dump thread, the watchdog
 constexpr ULONG_PTR MSVC_MAGIC = 0x19930520;
 constexpr int MANY_MODULES = 300;
@@ -69,13 +71,7 @@ void CallFromOtherDllsEntry(void (*pFunction)())
 // after it.
 void NoteCrashTime()
 {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    FILE* pFile = fopen("crash-time.txt", "w");
-    if (pFile == nullptr)
-        SetupFailed("write crash-time.txt");
-    fprintf(pFile, "%llu\n", (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
-    fclose(pFile);
+    NoteTimeIn("crash-time.txt");
 }
 
 void StartCommand(const char (&name)[9])
@@ -163,22 +159,23 @@ void SurviveLoaderLock()
 void SurviveFreeList()
 {
     StartCommand("freelist");
+    // Made before the scribble: an allocation after it may meet the scribbled list, depending on
+    // what the double allocated before.
+    const std::string sScribbled = "the C runtime's free list is scribbled";
     void* pBlock = malloc(512);
     void* pKeep = malloc(512);   // keeps the freed block from merging with the heap's free end
     // The write after the free is the point; the compiler must not see it as one.
     volatile uintptr_t nFreed = reinterpret_cast<uintptr_t>(pBlock);
     free(pBlock);
     memset(reinterpret_cast<void*>(nFreed), 0x5A, 16);
-    Check(pKeep != nullptr && !HeapValidate(reinterpret_cast<HANDLE>(_get_heap_handle()), 0, nullptr),
-          "the C runtime's free list is scribbled");
+    Check(pKeep != nullptr && !HeapValidate(reinterpret_cast<HANDLE>(_get_heap_handle()), 0, nullptr), sScribbled);
     CrashUnknown();
 }
 
-// Only nLeft bytes of the crash stack below ESP can be touched; the crash is CrashUnknown's with
+// Only nLeft bytes of the crash stack below ESP can be touched, then the crash: CrashUnknown's with
 // ESP on a page boundary.
-void CrashWithStackLeft(uint32_t nLeft)
+[[noreturn]] void CrashWithStackLeftNow(uint32_t nLeft)
 {
-    StartCommand("deep\0\0\0\0");
     DWORD dwOld;
     const uint32_t dwFloor = SHORT_STACK_ESP - nLeft;
     MEMORY_BASIC_INFORMATION mbi;
@@ -188,6 +185,12 @@ void CrashWithStackLeft(uint32_t nLeft)
     printf("PASS %u KiB of stack left below ESP\n", static_cast<unsigned>(nLeft / 1024));
     Crash(Fault::WRITE_TO_NULL, { 0x00401234, 0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555,
                                   0x66666666, 0x00EFFF00, SHORT_STACK_ESP, EFLAGS_PLAIN });
+}
+
+void CrashWithStackLeft(uint32_t nLeft)
+{
+    StartCommand("deep\0\0\0\0");
+    CrashWithStackLeftNow(nLeft);
 }
 
 void SurviveStack4() { CrashWithStackLeft(4 * 1024); }
@@ -413,18 +416,30 @@ EXCEPTION_DISPOSITION __cdecl SwallowEverything(EXCEPTION_RECORD*, void*, CONTEX
     return ExceptionContinueExecution;
 }
 
-// What the heap manager raises for a broken heap, inside a frame that would swallow it; the plugin
-// must take it before that frame.
-void SurviveHeapCorruption()
+// dwCode raised inside a frame that would swallow it; the plugin must take it before that frame.
+void RaiseInSwallowingFrame(DWORD dwCode)
 {
-    StartCommand("heapbad\0");
-    NoteRaisedContext(HEAP_CORRUPTION);
+    NoteRaisedContext(dwCode);
     HandlerFrame frame = { nullptr, SwallowEverything };
     asm volatile("movl %%fs:0, %0" : "=r"(frame.pNext));
     asm volatile("movl %0, %%fs:0" : : "r"(&frame) : "memory");
-    RaiseException(HEAP_CORRUPTION, 0, 0, nullptr);
+    RaiseException(dwCode, 0, 0, nullptr);
     asm volatile("movl %0, %%fs:0" : : "r"(frame.pNext) : "memory");
-    printf("FAIL the heap corruption was swallowed\n");
+    printf("FAIL the exception 0x%08lX was swallowed\n", dwCode);
+}
+
+// What the heap manager raises for a broken heap.
+void SurviveHeapCorruption()
+{
+    StartCommand("heapbad\0");
+    RaiseInSwallowingFrame(HEAP_CORRUPTION);
+}
+
+// What the C runtime raises for a broken stack cookie.
+void SurviveStackCookie()
+{
+    StartCommand("cookie\0\0");
+    RaiseInSwallowingFrame(STACK_COOKIE_BROKEN);
 }
 
 // ---- The plugin's threads cannot run ----
@@ -462,12 +477,26 @@ bool EndThread(HANDLE hThread)
     return TerminateThread(hThread, 0) && WaitForSingleObject(hThread, 5000) == WAIT_OBJECT_0;
 }
 
-void SurviveOthersSuspended()
+// Another tool suspended every other thread, twice, after the command.
+void StartWithOthersSuspended(const char (&name)[9])
 {
-    StartCommand("suspend\0");
+    StartCommand(name);
     Sleep(THREADS_START_MS);
     Check(ForEachOtherThread(SuspendTwice) >= PLUGIN_THREADS, "every other thread suspended twice");
+}
+
+void SurviveOthersSuspended()
+{
+    StartWithOthersSuspended("suspend\0");
     CrashUnknown();
+}
+
+// The faulting thread has too little stack left to show the box itself: only the report thread,
+// resumed, can.
+void SurviveSuspendedShortStack()
+{
+    StartWithOthersSuspended("deep\0\0\0\0");
+    CrashWithStackLeftNow(16 * 1024);
 }
 
 void SurviveOthersEnded()
@@ -557,19 +586,31 @@ void SurviveShortContext()
     RaiseThroughTopLevelWith(&record, CutShort(context, offsetof(CONTEXT, ExtendedRegisters)));
 }
 
+// The first DLL's detach that calls here raises the crash; a later one's prints, which none may:
+// the crash ends the process before another DLL's detach runs.
 void CrashInExitDetach()
 {
+    static bool s_bCrashed;
+    if (s_bCrashed) {
+        printf("FAIL a DLL's detach ran after the crash in another's\n");
+        return;
+    }
+    s_bCrashed = true;
     NoteCrashTime();
     RaiseThroughTopLevel();
 }
 
 // The other DLL's detach raises the crash while ExitProcess runs: every other thread has ended, and
-// this one holds the loader lock.
+// this one holds the loader lock. A copy of it, loaded before it and so detached after it, would
+// print.
 void SurviveExitDetach()
 {
     StartCommand("detach\0\0");
     Sleep(THREADS_START_MS);
     SetFunctionVariable(DETACH_VARIABLE, CrashInExitDetach);
+    if (!CopyFileA(BesideThisProgram(OTHER_DLL).c_str(), DETACHED_LATER_DLL, FALSE) ||
+        LoadLibraryA(DETACHED_LATER_DLL) == nullptr)
+        SetupFailed("load a copy of the other DLL");
     LoadOtherDll();
     ExitProcess(0);
 }
@@ -599,26 +640,34 @@ void SurviveThreadsNotStarted()
 
 // ---- Another module's top-level filter ----
 
-void FilterOtherAfter()
+// Another module makes its filter the top-level one through szSetter after the plugin loaded; the
+// plugin takes the filter back before the crash.
+void CrashAfterOtherFilter(const char* szSetter, const char (&name)[9])
 {
     LoadPlugin();
-    reinterpret_cast<void (*)()>(reinterpret_cast<void*>(GetProcAddress(LoadOtherDll(), "OtherSetFilter")))();
+    reinterpret_cast<void (*)()>(reinterpret_cast<void*>(GetProcAddress(LoadOtherDll(), szSetter)))();
     Sleep(RECLAIM_WAIT_MS);
     CheckFilterIsPlugin();
-    SetThread(THREAD_INTRO, "other\0\0\0");
+    SetThread(THREAD_INTRO, name);
     RunCommand(THREAD_INTRO, 0x0001);
     CrashUnknown();
 }
 
+void FilterOtherAfter()
+{
+    CrashAfterOtherFilter("OtherSetFilter", "other\0\0\0");
+}
+
 void FilterOtherCallsReplaced()
 {
-    LoadPlugin();
-    reinterpret_cast<void (*)()>(reinterpret_cast<void*>(GetProcAddress(LoadOtherDll(), "OtherSetChainingFilter")))();
-    Sleep(RECLAIM_WAIT_MS);
-    CheckFilterIsPlugin();
-    SetThread(THREAD_INTRO, "chain\0\0\0");
-    RunCommand(THREAD_INTRO, 0x0001);
-    CrashUnknown();
+    CrashAfterOtherFilter("OtherSetChainingFilter", "chain\0\0\0");
+}
+
+// That filter raises a heap corruption of its own and catches it: the plugin, whose report ran
+// before, must not take it.
+void FilterOtherCatchesCorruption()
+{
+    CrashAfterOtherFilter("OtherSetCatchingFilter", "catch\0\0\0");
 }
 
 void FilterLockedBefore()
@@ -643,6 +692,7 @@ const DoubleCase CASES[] = {
     { "survive.hung_window_own", SurviveHungWindowOwn },
     { "survive.crash_in_window_proc", SurviveCrashInWindowProc },
     { "survive.ok_at_once", DeliveryPlainCrash },
+    { "survive.ok_after_deadline", DeliveryPlainCrash },
     { "survive.hung_window_elsewhere", SurviveHungWindowElsewhere },
     { "survive.file_held_open", DeliveryPlainCrash },
     { "survive.no_file_anywhere", DeliveryPlainCrash },
@@ -651,7 +701,9 @@ const DoubleCase CASES[] = {
     { "survive.msvc_throw", SurviveMsvcThrow },
     { "survive.threads_not_started", SurviveThreadsNotStarted },
     { "survive.heap_corruption", SurviveHeapCorruption },
+    { "survive.stack_cookie", SurviveStackCookie },
     { "survive.others_suspended", SurviveOthersSuspended },
+    { "survive.suspended_short_stack", SurviveSuspendedShortStack },
     { "survive.loader_loop", SurviveLoaderLoop },
     { "survive.folder_moved", SurviveFolderMoved },
     { "survive.folder_long", SurviveFolderLong },
@@ -661,6 +713,7 @@ const DoubleCase CASES[] = {
     { "survive.short_context", SurviveShortContext },
     { "filter.other_after", FilterOtherAfter },
     { "filter.other_calls_replaced", FilterOtherCallsReplaced },
+    { "filter.other_catches_corruption", FilterOtherCatchesCorruption },
     { "filter.locked_before", FilterLockedBefore },
 };
 

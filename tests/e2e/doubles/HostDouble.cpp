@@ -18,6 +18,7 @@
 #include "DetailCases.h"
 #include "DoubleCases.h"
 #include "DumpCases.h"
+#include "FreezeCases.h"
 #include "HostCases.h"
 #include "HostSupport.h"
 #include "SiteCases.h"
@@ -86,6 +87,14 @@ const DoubleCase g_cases[] = {
     { "site.mod_after", SiteModAfter },
     { "site.unknown_form", SiteUnknownForm },
     { "site.stress", SiteStress },
+    { "site.trampoline_before", SiteTrampolineBefore },
+    { "site.trampoline_after", SiteTrampolineAfter },
+    { "site.trampoline_two", SiteTrampolineTwo },
+    { "site.put_back", SitePutBack },
+    { "site.put_back_then_trampoline", SitePutBackThenTrampoline },
+    { "site.process_replaced", SiteProcessReplaced },
+    { "site.hooked_again_while_held", SiteHookedAgainWhileHeld },
+    { "site.thread_parked_inside", SiteThreadParkedInside },
     { "demo", ScriptDemo },   // scripts/demo.sh: the steps of script.demo, which the driver checks
 };
 
@@ -98,6 +107,7 @@ int main(int argc, char** argv)
     cases.insert(cases.end(), DumpCases().begin(), DumpCases().end());
     cases.insert(cases.end(), CrashPathCases().begin(), CrashPathCases().end());
     cases.insert(cases.end(), ChangingMemoryCases().begin(), ChangingMemoryCases().end());
+    cases.insert(cases.end(), FreezeCases().begin(), FreezeCases().end());
     if (argc == 2 && strcmp(argv[1], LIST_CASES) == 0)
         return ListCases(cases);
     if (argc == 3 && strcmp(argv[1], "--hung-window") == 0)

@@ -39,8 +39,8 @@ BOOL CALLBACK NoteDialog(HWND hWnd, LPARAM lParam)
 
 DWORD WINAPI CrashOnceTheBoxIsOpen(LPVOID)
 {
-    for (bool bOpen = false; !bOpen; Sleep(20))
-        EnumWindows(NoteDialog, reinterpret_cast<LPARAM>(&bOpen));
+    while (!CrashBoxIsOpen())
+        Sleep(20);
     printf("second thread crashes while the box is open\n");
     __builtin_trap();
 }
@@ -85,6 +85,13 @@ LONG CALLBACK NoteContextOfCode(EXCEPTION_POINTERS* pExceptionInfo)
 }
 
 } // namespace
+
+bool CrashBoxIsOpen()
+{
+    bool bOpen = false;
+    EnumWindows(NoteDialog, reinterpret_cast<LPARAM>(&bOpen));
+    return bOpen;
+}
 
 void NoteRaisedContext(DWORD dwCode)
 {
@@ -387,6 +394,17 @@ void PrepareDumpChecks()
     fputs("an older dump, not of this crash\n", pStale);
     fclose(pThread);
     fclose(pStale);
+}
+
+void NoteTimeIn(const char* szFile)
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    FILE* pFile = fopen(szFile, "w");
+    if (pFile == nullptr)
+        SetupFailed("write the time's file");
+    fprintf(pFile, "%llu\n", (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+    fclose(pFile);
 }
 
 HMODULE LoadBesideThis(const char* szFile)

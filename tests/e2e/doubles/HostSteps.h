@@ -90,6 +90,8 @@ void LockSlots();
 
 // A window of the game with an empty title, on top of every other.
 void OpenEmptyTitledWindow();
+// Whether a dialog box of this process is open: the crash box, once the report is made.
+bool CrashBoxIsOpen();
 // A second thread that crashes once the crash box is open.
 void StartSecondCrasher();
 
@@ -99,6 +101,10 @@ void PrepareDumpChecks();
 // Loads the second DLL of the tests from this program's folder, at its preferred base; returns the
 // address of its function CrashInDll.
 uint32_t LoadCrashDll();
+
+// The moment as a file time, written to szFile in the case's folder, for the driver's checks of
+// how long what followed took.
+void NoteTimeIn(const char* szFile);
 
 // Loads a DLL from this program's folder; nullptr when it cannot be loaded.
 HMODULE LoadBesideThis(const char* szFile);

@@ -12,9 +12,12 @@
 //                    replaced and returns what that one returns, as many crash handlers do
 //   OtherLockFilter  the same, and from then on SetUnhandledExceptionFilter only remembers the
 //                    filter it is given and never makes it the top-level one
+//   OtherSetCatchingFilter  the same as OtherSetFilter with a filter that first raises the heap's
+//                    corruption code in a frame of its own that catches it, as a handler that checks
+//                    the heap this way does
 //
-// The filter writes other-filter.txt in the current folder, "other filter: CODE at ADDRESS", and
-// lets the process end with the exception's code.
+// The filter writes other-filter.txt in the current folder, "other filter: CODE at ADDRESS" (the
+// catching one adds ", caught CODE"), and lets the process end with the exception's code.
 #include <windows.h>
 
 #include <cstdint>
@@ -38,18 +41,52 @@ void HexWord(uint32_t dwValue, char* psz)
     psz[10] = '\0';
 }
 
-LONG WINAPI OtherFilter(EXCEPTION_POINTERS* pExceptionInfo)
+// other-filter.txt, with the code that the filter caught of its own, if any.
+LONG WriteMark(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwCaught)
 {
-    char szLine[40] = "other filter: ";
+    char szLine[64] = "other filter: ";
     HexWord(pExceptionInfo->ExceptionRecord->ExceptionCode, szLine + 14);
     lstrcatA(szLine, " at ");
     HexWord(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pExceptionInfo->ExceptionRecord->ExceptionAddress)),
             szLine + lstrlenA(szLine));
+    if (dwCaught != 0) {
+        lstrcatA(szLine, ", caught ");
+        HexWord(dwCaught, szLine + lstrlenA(szLine));
+    }
     HANDLE hFile = CreateFileA(MARK_FILE, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD dwWritten;
     WriteFile(hFile, szLine, lstrlenA(szLine), &dwWritten, nullptr);
     CloseHandle(hFile);
     return EXCEPTION_EXECUTE_HANDLER;
+}
+
+LONG WINAPI OtherFilter(EXCEPTION_POINTERS* pExceptionInfo)
+{
+    return WriteMark(pExceptionInfo, 0);
+}
+
+// A frame of the structured handlers' chain whose handler notes the exception's code and lets
+// execution go on after the raise.
+struct CatchingFrame {
+    CatchingFrame* pNext;
+    EXCEPTION_DISPOSITION(__cdecl* pHandler)(EXCEPTION_RECORD*, void*, CONTEXT*, void*);
+    DWORD dwCaught;
+};
+
+EXCEPTION_DISPOSITION __cdecl NoteAndGoOn(EXCEPTION_RECORD* pRecord, void* pFrame, CONTEXT*, void*)
+{
+    static_cast<CatchingFrame*>(pFrame)->dwCaught = pRecord->ExceptionCode;
+    return ExceptionContinueExecution;
+}
+
+LONG WINAPI CatchingFilter(EXCEPTION_POINTERS* pExceptionInfo)
+{
+    CatchingFrame frame = { nullptr, NoteAndGoOn, 0 };
+    asm volatile("movl %%fs:0, %0" : "=r"(frame.pNext));
+    asm volatile("movl %0, %%fs:0" : : "r"(&frame) : "memory");
+    RaiseException(STATUS_HEAP_CORRUPTION, 0, 0, nullptr);
+    asm volatile("movl %0, %%fs:0" : : "r"(frame.pNext) : "memory");
+    return WriteMark(pExceptionInfo, frame.dwCaught);
 }
 
 LONG WINAPI ChainingFilter(EXCEPTION_POINTERS* pExceptionInfo)
@@ -70,6 +107,11 @@ LPTOP_LEVEL_EXCEPTION_FILTER WINAPI RememberFilter(LPTOP_LEVEL_EXCEPTION_FILTER 
 extern "C" __declspec(dllexport) void OtherSetFilter()
 {
     SetUnhandledExceptionFilter(OtherFilter);
+}
+
+extern "C" __declspec(dllexport) void OtherSetCatchingFilter()
+{
+    SetUnhandledExceptionFilter(CatchingFilter);
 }
 
 extern "C" __declspec(dllexport) void OtherSetChainingFilter()

@@ -46,6 +46,10 @@ private:
     void CheckEndInTime();
     void CheckCrashFiles();
     std::string Output();
+    HWND AwaitFreezeBox();
+    void RunFreeze();
+    void CheckFreezeBox(HWND hBox);
+    void WaitForBoxToClose(HWND hBox);
 
     const Case& m_case;
     const Paths& m_paths;
@@ -59,6 +63,7 @@ private:
     std::string m_sReport;         // the report that the box showed, of the one or two the row allows
     std::string m_sOtherFilterMark;
     std::string m_sCrashTime;
+    std::string m_sFreezeStart;
     DWORD m_dwFolderError = 0;     // what the platform says when errordump.txt is opened as the plugin does
     DWORD m_dwTempError = 0;
     HANDLE m_hHeldOpen = INVALID_HANDLE_VALUE;

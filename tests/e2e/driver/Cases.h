@@ -14,6 +14,10 @@ enum class Owner { ANY, NONE, HOST_WINDOW };                            // the o
 // Where errordump.txt must be: in the game's folder (the case's), or in the temp folder with a line
 // that says so at the end of the box's text, or nowhere, with a line that says that.
 enum class Saved { GAME_FOLDER, TEMP_FOLDER, NOWHERE };
+// The question at a freeze: none must come; it comes and the driver answers Yes; it closes by
+// itself when the game moves again; the game is ended from outside while it is up; or No, and Yes
+// to the box of the next freeze.
+enum class FreezeBox { NONE, YES, CLOSES_BY_ITSELF, ENDED_FROM_OUTSIDE, NO_THEN_YES };
 
 // How long the process may take to end by itself: from OK, or, where no box comes, from the crash.
 constexpr DWORD END_AFTER_OK_MS = 3000;          // the dump is done by OK: ExitProcess only
@@ -43,8 +47,14 @@ struct Case {
     const char* szMovedTo = nullptr;   // the folder, in the case's, that the game made current after load:
                                        // errordump.txt and errordump.dmp must be there
     bool bOkAtOnce = false;            // OK as soon as the box is read, not once the dump is done
+    DWORD dwOkAfterMs = 0;             // OK only this long after the box was read: the process must live
+                                       // until then
     bool bNoSection = false;           // the report's work faults after the report: errordump.txt holds
                                        // the report alone
+    FreezeBox freezeBox = FreezeBox::NONE;
+    const char* szFreezeText = nullptr;  // the freeze box's text; {HEX} stands for hex digits that
+                                         // vary (here and in szReport): where the thread stood
+    const char* szFileHas = nullptr;     // lines that errordump.txt must hold: the freeze's part
 };
 
 // The rows of the crash path's cases (CrashPathRows.cpp), part of AllCases.
@@ -53,6 +63,9 @@ std::span<const Case> CrashPathRows();
 // The rows of memory that is unreadable or changes at the crash (ChangingMemoryRows.cpp), part of
 // AllCases.
 std::span<const Case> ChangingMemoryRows();
+
+// The rows of a game that freezes (FreezeRows.cpp), part of AllCases.
+std::span<const Case> FreezeRows();
 
 // Every case of the driver, in the order they run.
 std::span<const Case> AllCases();

@@ -74,6 +74,12 @@ const Case ROWS[] = {
       .szReport = DELIVERY_REPORT,
       .bOkAtOnce = true },
 
+    // OK only after longer than the crash path's deadline: the process lives until OK, then ends.
+    { .szName = "survive.ok_after_deadline",
+      .szOutput = DELIVERY_OUTPUT,
+      .szReport = DELIVERY_REPORT,
+      .dwOkAfterMs = END_AFTER_DEADLINE_MS },
+
     { .szName = "survive.hung_window_elsewhere",
       .owner = Owner::NONE,
       .szOutput = "PASS another process has a hung window with an empty title\n"
@@ -140,6 +146,13 @@ const Case ROWS[] = {
                   "Last Opcode: 0001 in thread 'heapbad' (0xA8B5F0)\r\n",
       .dwExitCode = 0xC0000374 },
 
+    // The C runtime's report of a broken stack cookie, inside a frame that would swallow it.
+    { .szName = "survive.stack_cookie",
+      .szOutput = LOADED_THEN_COMMAND("0001"),
+      .szReport = RAISED_REPORT_HEAD("0xc0000409 (UNKNOWN)")
+                  "Last Opcode: 0001 in thread 'cookie' (0xA8B5F0)\r\n",
+      .dwExitCode = 0xC0000409 },
+
     // The game made another folder its current one after the plugin loaded: both files go there.
     { .szName = "survive.folder_moved",
       .szOutput = LOADED_THEN_COMMAND("0001") "PASS the game made another folder its current one\n",
@@ -163,6 +176,13 @@ const Case ROWS[] = {
     { .szName = "survive.others_suspended",
       .szOutput = LOADED_THEN_COMMAND("0001") "PASS every other thread suspended twice\n",
       .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'suspend' (0xA8B5F0)\r\n" },
+
+    // The same, and the faulting thread has too little stack for the box: the report thread shows it.
+    { .szName = "survive.suspended_short_stack",
+      .szOutput = LOADED_THEN_COMMAND("0001")
+                  "PASS every other thread suspended twice\n"
+                  "PASS 16 KiB of stack left below ESP\n",
+      .szReport = SHORT_STACK_REPORT },
 
     // Every other thread was ended: the faulting thread reports itself and writes the dump after OK.
     { .szName = "survive.others_ended",
@@ -212,6 +232,14 @@ const Case ROWS[] = {
                   COMMAND("0001", "0x00A8B5F0", "0000", "0001"),
       .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'chain' (0xA8B5F0)\r\n",
       .szOtherFilterMark = OTHER_FILTER_MARK },
+
+    // The other module's filter raises and catches a heap corruption of its own after the report.
+    { .szName = "filter.other_catches_corruption",
+      .szOutput = "PASS plugin loaded\n"
+                  "PASS top-level filter replaced by one in the plugin's image\n"
+                  COMMAND("0001", "0x00A8B5F0", "0000", "0001"),
+      .szReport = UNKNOWN_CRASH_HEAD "Last Opcode: 0001 in thread 'catch' (0xA8B5F0)\r\n",
+      .szOtherFilterMark = OTHER_FILTER_MARK ", caught 0xC0000374" },
 
     // Another module locked the filter before the plugin loaded: only that module's filter runs,
     // and the process still ends with the exception's code.

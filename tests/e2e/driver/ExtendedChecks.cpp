@@ -491,6 +491,8 @@ std::vector<std::string> ExtendedChecks::Check(const std::string& sName, const C
         failures.push_back(sScriptFailure);
     if (sName == MEMORY_CASE)
         CheckMemoryFigures(sSection, files.bMemoryWalk ? files.sMemoryWalk : "", failures);
+    for (const std::string& sTimeFailure : SiteTimeFailures(sName, sSection, files))
+        failures.push_back(sTimeFailure);
     CheckDump(sName, files, &sReport, dump, failures);
     return failures;
 }

@@ -20,6 +20,8 @@ struct CrashFiles {
     std::string sCrashThread;
     bool bMemoryWalk;           // memory-walk.txt: the host double's own figures of the address space
     std::string sMemoryWalk;
+    bool bSiteTime;             // site-time.txt: when the host double changed the script site, in
+    std::string sSiteTime;      // milliseconds since its process started, as it counts them
 };
 
 // Where the detail cases' code lies in the crash DLL and the host double, from their symbols.

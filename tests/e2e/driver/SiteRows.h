@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "Cases.h"
@@ -11,3 +12,7 @@
 std::span<const Case> SiteRows();
 
 std::vector<ExtendedChecks::Expectation> SiteRowExpectations();
+
+// What is wrong with the time since which the section says the hook has not run, for the case whose
+// double noted when it changed the site: nothing for the other cases.
+std::vector<std::string> SiteTimeFailures(const std::string& sName, const std::string& sSection, const CrashFiles& files);
