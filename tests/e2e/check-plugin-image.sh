@@ -4,10 +4,10 @@
 # no start-up code would run a constructor, nor does it link the compiler's 64-bit division:
 # check-plugin-image.sh OBJDUMP PLUGIN MAP
 set -euo pipefail
-# 304 KiB: the plugin is 295 KiB, of which the table of the game's functions (10,609 starts in 3
+# 312 KiB: the plugin is 307.5 KiB, of which the table of the game's functions (10,609 starts in 3
 # bytes each, their names front-coded) takes 237 KiB. The bound says when a change grows it by whole
 # kilobytes; bench/README.md has the sizes.
-MAX_SIZE=311296
+MAX_SIZE=319488
 headers=$("$1" -p "$2")
 status=0
 
