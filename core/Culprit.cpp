@@ -63,18 +63,22 @@ void ComposeScriptCommand(TextSink& sink, const CrashSnapshot& snap, const Comma
 
 Culprit ChooseCulprit(const CrashSnapshot& snap)
 {
-    if (const ModuleEntry* pModule = CandidateAt(snap, snap.registers.general.dwEip))
-        return { CulpritReason::FAULTING_MODULE, pModule, 0 };
+    const uint32_t dwEip = snap.registers.general.dwEip;
+    if (const ModuleEntry* pModule = CandidateAt(snap, dwEip))
+        return { CulpritReason::FAULTING_MODULE, pModule, 0, nullptr };
+    if (FindModule(snap.aModules, snap.nModules, dwEip) == nullptr)
+        if (const UnloadedModule* pUnloaded = FindUnloaded(snap.unloaded, dwEip))
+            return { CulpritReason::UNLOADED_MODULE, nullptr, 0, pUnloaded };
     const PatchedCode& patched = snap.patched;
     for (size_t i = 0; i < patched.nChecks; ++i)
         if (patched.aChecks[i].bFault)
             if (const ModuleEntry* pModule = HookingModule(snap, patched.aChecks[i]))
-                return { CulpritReason::PATCHED_FAULT, pModule, 0 };
+                return { CulpritReason::PATCHED_FAULT, pModule, 0, nullptr };
     for (size_t i = 0; i < snap.nFrames; ++i)
         if (const ModuleEntry* pModule = CandidateAt(snap, snap.aFrames[i].dwValue))
-            return { CulpritReason::CALL_STACK, pModule, snap.aFrames[i].dwValue };
+            return { CulpritReason::CALL_STACK, pModule, snap.aFrames[i].dwValue, nullptr };
     return { CulpritReason::HOST,
-             snap.host.bHaveExe ? FindModule(snap.aModules, snap.nModules, snap.dwImageBase) : nullptr, 0 };
+             snap.host.bHaveExe ? FindModule(snap.aModules, snap.nModules, snap.dwImageBase) : nullptr, 0, nullptr };
 }
 
 CommandAtCrash FindCommandAtCrash(const CrashSnapshot& snap)
@@ -89,10 +93,11 @@ CommandAtCrash FindCommandAtCrash(const CrashSnapshot& snap)
 
 void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap)
 {
-    // In the order of CulpritReason; a freeze has no fault, only the place where the main thread hangs.
-    static const char* const s_aszReasons[] = { "the fault is in its code", "it patched the game's code at the fault",
+    // In the order of CulpritReason; an unloaded module has lines of its own, and a freeze has no
+    // fault, only the place where the main thread hangs.
+    static const char* const s_aszReasons[] = { "the fault is in its code", "", "it patched the game's code at the fault",
                                                 "the first mod in the call stack" };
-    static const char* const s_aszHangReasons[] = { "the main thread hangs in its code",
+    static const char* const s_aszHangReasons[] = { "the main thread hangs in its code", "",
                                                     "it patched the game's code where the main thread hangs",
                                                     "the first mod in the main thread's call stack" };
     // A script loop is the script's fault, wherever the main thread stood in its commands.
@@ -117,6 +122,16 @@ void ComposeCulprit(TextSink& sink, const CrashSnapshot& snap)
                        "scripts added last, one at a time");
         else
             Line(sink, "Advice:           remove the mods and scripts added last, one at a time");
+        return;
+    }
+    if (culprit.reason == CulpritReason::UNLOADED_MODULE) {
+        const UnloadedModule& unloaded = *culprit.pUnloaded;
+        Line(sink, "Likely culprit:   code of %s, which was unloaded: a mod that unloads while its thread or a hook "
+                   "still runs", unloaded.szName);
+        Line(sink, "                  the fault is at %s+0x%X, where it lay until it was unloaded", unloaded.szName,
+             snap.registers.general.dwEip - unloaded.dwBase);
+        ComposeScriptCommand(sink, snap, command);
+        Line(sink, "Advice:           update or remove %s first, and send this file to its author", unloaded.szName);
         return;
     }
     const char* szName = culprit.pModule->szName;

@@ -11,6 +11,7 @@
 #include "core/Registers.h"
 #include "core/ScriptSnapshot.h"
 #include "core/SiteForm.h"
+#include "core/UnloadedModules.h"
 #include "host/HostContract.h"
 
 constexpr size_t MAX_EXCEPTION_PARAMS = 15;     // the platform's EXCEPTION_MAXIMUM_PARAMETERS
@@ -177,6 +178,7 @@ struct CrashSnapshot {
     size_t     nModules;       // entries in aModules, sorted by base
     size_t     nModulesSkipped;  // modules of the list that found no room
     ModuleEntry aModules[MAX_MODULES];
+    UnloadedModules unloaded;
 
     bool       bHaveStackLimits;  // the thread information block could be read
     uint32_t   dwStackBase;       // highest address of the stack, excluded

@@ -40,7 +40,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
     const HookRecords hook = { &g_lastCommand, &g_commandHistory, &g_siteWatch };
     PrepareReport(hook);
     InstallCrashFilter({ .pKeepWatch = KeepWatch, .pReport = ReportCrash, .pDump = WriteCrashDump,
-                         .pAfterDump = AppendCrashSymbols });
+                         .pAfterDump = AppendCrashSymbols, .pDumpFaulted = NoteDumpFault });
     StartFreezeWatch(hook, { .pWriteReport = WriteFreezeReport, .pWithdrawReport = WithdrawFreezeReport });
     return TRUE;
 }

@@ -47,6 +47,8 @@ struct PathState {
     volatile DWORD dwPhaseTick;    // when the phase was entered: the deadline counts from there
     volatile DWORD dwReporter;     // the thread that became the reporter; 0 before
     volatile LONG bDumpRunning;    // the dump thread has started and waits for the box
+    volatile LONG bInDumpJob;      // the dump thread runs the dump job
+    volatile LONG bDumpFaulted;    // the dump job faulted on the dump thread
 };
 
 PathThreads g_threads;
@@ -150,7 +152,9 @@ DWORD WINAPI RunDumpThread(LPVOID)
 {
     InterlockedExchange(&g_state.bDumpRunning, 1);
     WaitForPhase(CrashPhase::BOX_UP, INFINITE);
+    InterlockedExchange(&g_state.bInDumpJob, 1);
     g_threads.jobs.pDump();
+    InterlockedExchange(&g_state.bInDumpJob, 0);
     SetEvent(g_threads.hDumpDone);
     g_threads.jobs.pAfterDump();
     SetEvent(g_threads.hAfterDumpDone);
@@ -186,6 +190,20 @@ bool ClaimCrash(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, uint32_t d
     return true;
 }
 
+// The platform's dump writer can fault inside the system on the dump thread (a module's broken
+// debug file, a module that changes under it), where nothing catches it: the dump is given up at
+// once, with a note, rather than waited for. The thread keeps what it holds (the loader lock among
+// it): the reporter ends the process at once.
+void GiveUpDump(DWORD dwCode)
+{
+    if (GetCurrentThreadId() != GetThreadId(g_threads.hDump) || g_state.bInDumpJob == 0)
+        return;
+    InterlockedExchange(&g_state.bInDumpJob, 0);
+    InterlockedExchange(&g_state.bDumpFaulted, 1);
+    g_threads.jobs.pDumpFaulted(dwCode);
+    SetEvent(g_threads.hDumpDone);
+}
+
 // True when the report thread became the reporter; false when this thread must be.
 bool HandOver()
 {
@@ -203,8 +221,10 @@ bool HandOver()
 [[noreturn]] void TakeClaimed(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, uint32_t dwThreadBlock)
 {
     // One report per process: a later crash waits until the first one's report ends the process.
-    if (!ClaimCrash(pExceptionInfo, dwThreadId, dwThreadBlock))
+    if (!ClaimCrash(pExceptionInfo, dwThreadId, dwThreadBlock)) {
+        GiveUpDump(pExceptionInfo->ExceptionRecord->ExceptionCode);
         WaitForProcessEnd();
+    }
     Resume(g_threads.hWatchdog);
     Resume(g_threads.hDump);
     Resume(g_threads.hReport);
@@ -277,6 +297,8 @@ bool FinishDump()
     }
     const HANDLE ahDoneOrGone[] = { g_threads.hDumpDone, g_threads.hDump };
     const DWORD dwWaited = WaitForMultipleObjects(2, ahDoneOrGone, FALSE, DUMP_WAIT_MS);
+    if (g_state.bDumpFaulted != 0)
+        return false;
     if (dwWaited == WAIT_OBJECT_0 + 1 && WaitForSingleObject(g_threads.hDumpDone, 0) != WAIT_OBJECT_0) {
         g_threads.jobs.pDump();
         return true;

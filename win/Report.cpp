@@ -52,15 +52,14 @@ SaveOutcome WriteReportFile(const CrashRecord& crash)
     } else {
         ComposeWholeReport(buffers, crash.dwCode, g_snapshot.registers.general, *g_hook.pLastCommand, pSlots);
     }
-    const SaveOutcome saved = OpenReportFile();
+    OpenReportFile();
     AppendToReportFile(g_szErrorString);
 
     TakeSectionFacts(g_snapshot, *crash.pExceptionInfo, crash.dwThreadBlock, g_hook);
     ComposeExtendedSection(g_szExtendedSection, sizeof g_szExtendedSection, g_snapshot);
     AppendToReportFile(SectionSeparator(g_szErrorString));
     AppendToReportFile(g_szExtendedSection);
-    CloseReportFile();
-    return saved;
+    return CloseReportFile();
 }
 
 // Where the report thread cannot run, the watchdog may not either, and nothing would end the process
@@ -124,6 +123,12 @@ void WriteCrashDump()
 {
     const CrashRecord& crash = TheCrash();
     AppendDumpNote(WriteMinidump(crash.pExceptionInfo, crash.dwThreadId, g_szFileText), strlen(g_szFileText));
+}
+
+void NoteDumpFault(DWORD dwCode)
+{
+    DiscardMinidump();
+    AppendDumpNote({ DumpResult::WRITER_FAULTED, 0, 0, false, dwCode, 0, 0 }, strlen(g_szFileText));
 }
 
 void AppendCrashSymbols()

@@ -24,6 +24,10 @@ void WithdrawFreezeReport();
 // On the dump thread while the box is up: the dump, then the note on it in errordump.txt.
 void WriteCrashDump();
 
+// On the dump thread, when the dump writer faulted with dwCode: the unfinished dump removed, and the
+// note that says so.
+void NoteDumpFault(DWORD dwCode);
+
 // On the dump thread after the dump: the running mission's places in main.scm, then the debug
 // symbols of the section's addresses.
 void AppendCrashSymbols();

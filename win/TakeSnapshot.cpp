@@ -12,6 +12,7 @@
 #include "win/ProcessBlock.h"
 #include "win/StackScan.h"
 #include "win/TakeModules.h"
+#include "win/TakeUnloaded.h"
 #include "win/TakeScriptSnapshot.h"
 #include "win/ThrowType.h"
 #include "win/Uptime.h"
@@ -73,7 +74,7 @@ void TakeCrashTime(CrashSnapshot& snap)
 // ---- The rest ----
 
 // The faulting thread's stack limits, and from the process block the executable's base and the
-// modules with the executable's header.
+// modules with the executable's header; the DLLs unloaded before.
 void TakeThreadAndModules(CrashSnapshot& snap, uint32_t dwThreadBlock)
 {
     NT_TIB tib;
@@ -88,6 +89,7 @@ void TakeThreadAndModules(CrashSnapshot& snap, uint32_t dwThreadBlock)
     if (ProcessBlockOf(dwThreadBlock, dwPeb) && ReadStruct(dwPeb + PEB_IMAGE_BASE, dwImageBase)) {
         snap.dwImageBase = dwImageBase;
         TakeModules(snap, dwPeb, dwImageBase);
+        TakeUnloadedModules(snap.unloaded);
         if (snap.host.bHaveExe)
             TakeHostHeader(snap.host, dwImageBase);
     }
@@ -126,11 +128,21 @@ void TakeSiteAndBuild(HostBuild& host, const HookRecords& hook)
     host.build = BuildOf(host.words);
 }
 
+// One read for each page that the bytes lie on, at most two: each read may cost a call into the
+// system (under Wine, into its server), and a page is readable or not as a whole.
 void TakeCodeAroundEip(CodeAroundEip& code, uint32_t dwEip)
 {
+    constexpr uint32_t PAGE_BYTES = 4096;
     const uint32_t dwFirst = dwEip - static_cast<uint32_t>(CODE_BYTES_BEFORE);
-    for (size_t i = 0; i < CODE_BYTES; ++i)
-        code.abReadable[i] = CopyReadable(dwFirst + static_cast<uint32_t>(i), &code.abBytes[i], 1) == 1;
+    for (size_t nAt = 0; nAt < CODE_BYTES;) {
+        const uint32_t dwAt = dwFirst + static_cast<uint32_t>(nAt);
+        const size_t nPageLeft = PAGE_BYTES - (dwAt & (PAGE_BYTES - 1));
+        const size_t nPart = CODE_BYTES - nAt < nPageLeft ? CODE_BYTES - nAt : nPageLeft;
+        const size_t nRead = CopyReadable(dwAt, &code.abBytes[nAt], nPart);
+        for (size_t i = 0; i < nPart; ++i)
+            code.abReadable[nAt + i] = i < nRead;
+        nAt += nPart;
+    }
 }
 
 } // namespace
@@ -166,6 +178,8 @@ void TakeReportFacts(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionInf
 void TakeSectionFacts(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionInfo, uint32_t dwThreadBlock,
                       const HookRecords& hook)
 {
+    // The section's facts lie on few pages: each is read whole once (CheckedRead.h).
+    KeepReadPages(true);
     TakeThreadAndModules(snap, dwThreadBlock);
     TakeException(snap.exception, *exceptionInfo.ExceptionRecord);
     TakeSiteAndBuild(snap.host, hook);
@@ -180,4 +194,5 @@ void TakeSectionFacts(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionIn
     TakeMemoryFacts(snap.memory);
     // Last: it names the addresses of the registers, the frames and the patched code.
     TakeExportNames(snap);
+    KeepReadPages(false);
 }

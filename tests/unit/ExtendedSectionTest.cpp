@@ -276,6 +276,17 @@ const TextCase g_textCases[] = {
     { "fault in the heap, between modules",
       [](CrashSnapshot& s) { s.registers.general.dwEip = 0x02345678; },
       { "Fault address:    0x02345678, no module" }, {} },
+    { "fault where a DLL lay that was unloaded before the crash",
+      [](CrashSnapshot& s) {
+          s.unloaded.aModules[0] = { 0x02340000, 0x10000, 5, "unloader.asi" };
+          s.unloaded.nModules = 1;
+          s.registers.general.dwEip = 0x02345678;
+      },
+      { "Fault address:    0x02345678, unloader.asi+0x5678, unloaded before the crash (it lay at 0x02340000, 0x10000 "
+        "bytes)",
+        "Likely culprit:   code of unloader.asi, which was unloaded: a mod that unloads while its thread or a hook still "
+        "runs" },
+      { "no module" } },
     { "fault in the host",
       [](CrashSnapshot& s) { s.registers.general.dwEip = 0x00571B73; },
       { "Fault address:    0x00571B73, gta_sa.exe+0x171B73 CEntity::RegisterReference+0x3" }, {} },

@@ -76,6 +76,8 @@ const DoubleCase g_cases[] = {
     { "detail.memory", DetailMemory },
     { "detail.host_functions", DetailHostFunctions },
     { "detail.pdb_symbols", DetailPdbSymbols },
+    { "detail.unloaded_code", DetailUnloadedCode },
+    { "detail.broken_pdbs", DetailBrokenPdbs },
     { "nodump.plain_crash", NodumpPlainCrash },
     { "script.engine", ScriptEngine },
     { "script.corrupt", ScriptCorrupt },
