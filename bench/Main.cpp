@@ -6,6 +6,8 @@
 //                                 the game's functions and a minimal filter
 //   scmcrash_bench chain PLUGIN MOD   with the tests' mod DLL: the time from its write at the site
 //                                 to the plugin's chained hook, and the chained hook's cost
+//   scmcrash_bench freeze PLUGIN  a minute of the game's loop: the CPU time of the plugin's threads,
+//                                 the freeze watch's among them
 #include <cstdio>
 #include <cstring>
 
@@ -19,9 +21,12 @@ int main(int argc, char** argv)
         return RunCrashBench(argv[2], argv[3]);
     if (argc == 4 && strcmp(argv[1], "chain") == 0)
         return RunChainBench(argv[2], argv[3]);
+    if (argc == 3 && strcmp(argv[1], "freeze") == 0)
+        return RunFreezeBench(argv[2]);
     // The crash mode starts itself as the process that crashes.
     if (argc == 5 && strcmp(argv[1], "child") == 0)
         return RunCrashChild(argv[2], argv[3], argv[4]);
-    fprintf(stderr, "usage: scmcrash_bench hook PLUGIN | crash PLUGIN UNTABLED-PLUGIN | chain PLUGIN MOD-DLL\n");
+    fprintf(stderr,
+            "usage: scmcrash_bench hook PLUGIN | crash PLUGIN UNTABLED-PLUGIN | chain PLUGIN MOD-DLL | freeze PLUGIN\n");
     return 2;
 }

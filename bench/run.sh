@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the benchmarks of the shipped build/win32/scmcrash.asi under Wine and prints their tables:
 # first the crash path's latency, then the hook's cost per script command, whose last line reads
-# `hook/reference: R`, then the hook chained with the tests' mod DLL. Builds with the win32 preset
+# `hook/reference: R`, then the hook chained with the tests' mod DLL, then a minute of the game's
+# loop for the freeze watch's cost. Builds with the win32 preset
 # when needed, keeps its own Wine prefix under build/win32 and its own Xvfb for the message boxes. A benchmark: it prints figures, it does not
 # pass or fail on them (it fails only when a variant breaks the hook's contract).
 set -euo pipefail
@@ -44,5 +45,7 @@ echo
 wine "$bench" hook "$plugin"
 echo
 wine "$bench" chain "$plugin" "$(winepath -w "$build/tests/e2e/doubles/scmcrash_mod_dll.dll")"
+echo
+wine "$bench" freeze "$plugin"
 # The prefix's wineserver ends by itself once its last program has.
 wineserver -w

@@ -71,6 +71,11 @@ def byte_rows(data, per_line=24):
                      for i in range(0, len(data), per_line))
 
 
+def word_rows(words, per_line=12):
+    return "\n".join("    " + ",".join(str(w) for w in words[i:i + per_line]) + ","
+                     for i in range(0, len(words), per_line))
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -90,9 +95,7 @@ def main():
         out.write(f"const size_t HOST_FUNCTION_COUNT = {len(rows)};\n")
         out.write(f"const uint32_t HOST_FUNCTION_NEAR_BYTES = 0x{bound:X};\n")
         out.write(f"const uint8_t HOST_FUNCTION_STARTS[] = {{\n{byte_rows(starts)}\n}};\n")
-        out.write("const uint32_t HOST_FUNCTION_BLOCKS[] = {\n" +
-                  "\n".join("    " + ",".join(str(b) for b in blocks[i:i + 12]) + ","
-                            for i in range(0, len(blocks), 12)) + "\n};\n")
+        out.write(f"const uint32_t HOST_FUNCTION_BLOCKS[] = {{\n{word_rows(blocks)}\n}};\n")
         out.write(f"const uint8_t HOST_FUNCTION_NAMES[] = {{\n{byte_rows(names)}\n}};\n")
     size = len(starts) + 4 * len(blocks) + len(names)
     print(f"host functions: {len(rows)} rows, starts {len(starts)} B, blocks {4 * len(blocks)} B, "

@@ -12,6 +12,22 @@ bool EndsWithLineEnd(const char* szText)
     return nLength >= 2 && szText[nLength - 2] == '\r' && szText[nLength - 1] == '\n';
 }
 
+// Error codes of a disk or a quota that has no room left: the box says so in words.
+bool IsDiskFull(unsigned nError)
+{
+    return nError == ERROR_DISK_FULL_CODE || nError == ERROR_HANDLE_DISK_FULL_CODE;
+}
+
+const char* FullInLine(unsigned nError)
+{
+    return IsDiskFull(nError) ? ", the disk is full" : "";
+}
+
+const char* FullInList(unsigned nError)
+{
+    return IsDiskFull(nError) ? " (disk full)" : "";
+}
+
 } // namespace
 
 void ComposeBoxText(char* pszBoxText, const char* szReport, const SaveOutcome& saved)
@@ -26,22 +42,22 @@ void ComposeBoxText(char* pszBoxText, const char* szReport, const SaveOutcome& s
     const unsigned nGame = saved.dwGameError;
     const unsigned nTemp = saved.dwTempError;
     if (!saved.bMoved && saved.place == SaveOutcome::Place::TEMP_FOLDER)
-        FormatText(pszNote, SAVE_NOTE_SIZE, "%sNot saved in the game's folder (error %u): saved as %s", szLineEnd,
-                   nFolder, saved.pszSavedFile);
+        FormatText(pszNote, SAVE_NOTE_SIZE, "%sNot saved in the game's folder (error %u%s): saved as %s", szLineEnd,
+                   nFolder, FullInLine(nFolder), saved.pszSavedFile);
     else if (saved.place == SaveOutcome::Place::GAME_FOLDER)
-        FormatText(pszNote, SAVE_NOTE_SIZE, "%sNot saved in the current folder (error %u): saved as %s", szLineEnd,
-                   nFolder, saved.pszSavedFile);
+        FormatText(pszNote, SAVE_NOTE_SIZE, "%sNot saved in the current folder (error %u%s): saved as %s", szLineEnd,
+                   nFolder, FullInLine(nFolder), saved.pszSavedFile);
     else if (saved.place == SaveOutcome::Place::TEMP_FOLDER)
         FormatText(pszNote, SAVE_NOTE_SIZE,
-                   "%sNot saved in the current folder (error %u) nor in the game's folder (error %u): saved as %s",
-                   szLineEnd, nFolder, nGame, saved.pszSavedFile);
+                   "%sNot saved in the current folder (error %u%s) nor in the game's folder (error %u%s): saved as %s",
+                   szLineEnd, nFolder, FullInLine(nFolder), nGame, FullInLine(nGame), saved.pszSavedFile);
     else if (!saved.bMoved)
         FormatText(pszNote, SAVE_NOTE_SIZE,
-                   "%sNo errordump.txt could be written: error %u in the game's folder, error %u in the temp folder",
-                   szLineEnd, nFolder, nTemp);
+                   "%sNo errordump.txt could be written: error %u%s in the game's folder, error %u%s in the temp folder",
+                   szLineEnd, nFolder, FullInList(nFolder), nTemp, FullInList(nTemp));
     else
         FormatText(pszNote, SAVE_NOTE_SIZE,
-                   "%sNo errordump.txt could be written: error %u in the current folder, error %u in the game's "
-                   "folder, error %u in the temp folder",
-                   szLineEnd, nFolder, nGame, nTemp);
+                   "%sNo errordump.txt could be written: error %u%s in the current folder, error %u%s in the game's "
+                   "folder, error %u%s in the temp folder",
+                   szLineEnd, nFolder, FullInList(nFolder), nGame, FullInList(nGame), nTemp, FullInList(nTemp));
 }

@@ -8,15 +8,18 @@
 
 enum class CulpritReason : uint8_t {
     FAULTING_MODULE,   // the fault is in its code, and it is neither the game's nor the system's
+    UNLOADED_MODULE,   // the fault is in no module, where a DLL lay that was unloaded before the crash
     PATCHED_FAULT,     // it patched the game's code where the fault is
     CALL_STACK,        // the first frame from the top that is neither the game's nor the system's
     HOST,              // none of those: the game's own code
 };
 
 struct Culprit {
-    CulpritReason      reason;
-    const ModuleEntry* pModule;   // for HOST the executable's entry, nullptr when it is not listed
-    uint32_t           dwFrame;   // for CALL_STACK the frame's return address
+    CulpritReason         reason;
+    const ModuleEntry*    pModule;     // for HOST the executable's entry, nullptr when it is not listed;
+                                       // nullptr for UNLOADED_MODULE
+    uint32_t              dwFrame;     // for CALL_STACK the frame's return address
+    const UnloadedModule* pUnloaded;   // for UNLOADED_MODULE
 };
 
 Culprit ChooseCulprit(const CrashSnapshot& snap);

@@ -71,7 +71,20 @@ void ComposeDumpNote(char* pszBuf, size_t nSize, const DumpOutcome& outcome)
         FormatText(pszBuf, nSize, "%snone: another thread holds the loader's lock\r\n", NOTE_START);
         return;
     case DumpResult::NO_FILE:
-        FormatText(pszBuf, nSize, "%snone: errordump.dmp could not be created\r\n", NOTE_START);
+        FormatText(pszBuf, nSize, "%snone: errordump.dmp could not be created (error %u)\r\n", NOTE_START,
+                   static_cast<unsigned>(outcome.dwError));
+        return;
+    case DumpResult::WRITER_FAULTED:
+        FormatText(pszBuf, nSize,
+                   "%snone: dbghelp.dll faulted while it wrote errordump.dmp (exception 0x%08X); the unfinished file "
+                   "was removed\r\n",
+                   NOTE_START, static_cast<unsigned>(outcome.dwError));
+        return;
+    case DumpResult::CUT:
+        FormatText(pszBuf, nSize,
+                   "%snone: dbghelp.dll wrote %u of errordump.dmp's %u bytes, the disk may be full; the cut file "
+                   "was removed\r\n",
+                   NOTE_START, static_cast<unsigned>(outcome.dwFileBytes), static_cast<unsigned>(outcome.dwNeededBytes));
         return;
     case DumpResult::REFUSED:
         FormatText(pszBuf, nSize, "%snone: dbghelp.dll refused every dump type\r\n", NOTE_START);

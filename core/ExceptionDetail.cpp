@@ -1,5 +1,7 @@
 #include "core/ExceptionDetail.h"
 
+#include "core/FreezeFacts.h"
+#include "core/PointerPlaces.h"
 #include "core/TextFormat.h"
 
 namespace {
@@ -31,6 +33,7 @@ const CodeMeaning g_meanings[] = {
     { 0xC0000374, "heap corruption: an overrun or a double free, often earlier" },
     { FAIL_FAST, "fail-fast: a security check failed" },
     { CXX_EXCEPTION_CODE, "C++ exception (MSVC) that nothing caught" },
+    { FREEZE_CODE, "no exception: the game froze, and the player ended it (scmcrash's own code)" },
 };
 
 const char* MeaningOf(uint32_t dwCode)
@@ -54,7 +57,7 @@ void ComposeAccess(TextSink& sink, const CrashSnapshot& snap, const ExceptionFac
     char szWhere[LINE_SIZE / 2];
     if (dwAddress < NULL_POINTER_LIMIT)
         FormatText(szWhere, sizeof szWhere, "a null pointer");
-    else
+    else if (!PointerPlaces(szWhere, sizeof szWhere, snap, dwAddress))
         ModuleOffsetText(szWhere, sizeof szWhere, snap, dwAddress);
     Line(sink, "  Access:         %s 0x%08X, %s", szKind, dwAddress, szWhere);
 }

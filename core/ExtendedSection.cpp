@@ -5,10 +5,12 @@
 #include "core/CodeAroundEip.h"
 #include "core/Culprit.h"
 #include "core/ExceptionDetail.h"
+#include "core/FreezeText.h"
 #include "core/FunctionNames.h"
 #include "core/MemoryText.h"
 #include "core/ModuleKinds.h"
 #include "core/PatchedCode.h"
+#include "core/PointerPlaces.h"
 #include "core/RegisterText.h"
 #include "core/ScriptPart.h"
 #include "core/SectionText.h"
@@ -170,6 +172,13 @@ void ComposeStackDump(TextSink& sink, const CrashSnapshot& snap)
     }
     if (snap.nStackWords < STACK_DUMP_WORDS)
         Line(sink, "  0x%08X: could not be read", snap.registers.general.dwEsp + static_cast<uint32_t>(snap.nStackWords * 4));
+    // Code addresses are the call stack's; the words that point into the game's data are named here.
+    for (size_t i = 0; i < snap.nStackWords; ++i) {
+        char szPlaces[LINE_SIZE / 2];
+        if (DataPlaces(szPlaces, sizeof szPlaces, snap, snap.adwStackWords[i]))
+            Line(sink, "  0x%08X  0x%08X, %s", snap.registers.general.dwEsp + static_cast<uint32_t>(i * 4),
+                 snap.adwStackWords[i], szPlaces);
+    }
 }
 
 void ComposeModules(TextSink& sink, const CrashSnapshot& snap)
@@ -210,6 +219,8 @@ void ComposeExtendedSection(char* pszBuf, size_t nSize, const CrashSnapshot& sna
 {
     TextSink sink = EmptySink(pszBuf, nSize);
     ComposeHeading(sink, snap);
+    if (snap.bFrozen)
+        ComposeFreezePart(sink, snap.freeze);
     ComposeException(sink, snap);
     ComposeHostBuild(sink, snap);
     ComposeScriptPart(sink, snap.script, snap.host.build);

@@ -10,24 +10,7 @@ namespace {
 
 uint32_t HostFunctionStart(size_t iRow)
 {
-    const uint8_t* pb = HOST_FUNCTION_STARTS + iRow * HOST_FUNCTION_START_BYTES;
-    return HOST_IMAGE_BASE + (pb[0] | pb[1] << 8 | static_cast<uint32_t>(pb[2]) << 16);
-}
-
-// Decodes the names of the row's block up to the row: each keeps the start it shares with the one
-// before it and adds its own rest.
-void HostFunctionName(size_t iRow, char* pszName, size_t nSize)
-{
-    char szName[FUNCTION_NAME_SIZE];
-    const uint8_t* pb = HOST_FUNCTION_NAMES + HOST_FUNCTION_BLOCKS[iRow / HOST_FUNCTION_BLOCK];
-    for (size_t i = iRow - iRow % HOST_FUNCTION_BLOCK; i <= iRow; ++i) {
-        size_t nLength = *pb++;
-        while (*pb != 0 && nLength < sizeof szName - 1)
-            szName[nLength++] = static_cast<char>(*pb++);
-        szName[nLength] = '\0';
-        pb += strlen(reinterpret_cast<const char*>(pb)) + 1;
-    }
-    FormatText(pszName, nSize, "%s", szName);
+    return HOST_IMAGE_BASE + TableField(HOST_FUNCTION_STARTS, iRow);
 }
 
 const ExportName* FindExportName(const ExportNames& exports, uint32_t dwAddress)
@@ -40,23 +23,52 @@ const ExportName* FindExportName(const ExportNames& exports, uint32_t dwAddress)
 
 } // namespace
 
-bool FindHostFunction(uint32_t dwAddress, uint32_t& dwStart, char* pszName, size_t nSize)
+uint32_t TableField(const uint8_t* pbFields, size_t iRow)
+{
+    const uint8_t* pb = pbFields + iRow * HOST_FUNCTION_START_BYTES;
+    return pb[0] | pb[1] << 8 | static_cast<uint32_t>(pb[2]) << 16;
+}
+
+// Decodes the names of the row's block up to the row: each keeps the start it shares with the one
+// before it and adds its own rest.
+void FrontCodedName(const uint8_t* pbNames, const uint32_t* pdwBlocks, size_t nBlock, size_t iRow, char* pszName,
+                    size_t nSize)
+{
+    char szName[FUNCTION_NAME_SIZE];
+    const uint8_t* pb = pbNames + pdwBlocks[iRow / nBlock];
+    for (size_t i = iRow - iRow % nBlock; i <= iRow; ++i) {
+        size_t nLength = *pb++;
+        while (*pb != 0 && nLength < sizeof szName - 1)
+            szName[nLength++] = static_cast<char>(*pb++);
+        szName[nLength] = '\0';
+        pb += strlen(reinterpret_cast<const char*>(pb)) + 1;
+    }
+    FormatText(pszName, nSize, "%s", szName);
+}
+
+size_t RowsAtOrBelow(const uint8_t* pbStarts, size_t nRows, uint32_t dwAddress)
 {
     size_t nLow = 0;
-    size_t nHigh = HOST_FUNCTION_COUNT;
+    size_t nHigh = nRows;
     while (nLow < nHigh) {
         const size_t nMid = nLow + (nHigh - nLow) / 2;
-        if (HostFunctionStart(nMid) <= dwAddress)
+        if (HOST_IMAGE_BASE + TableField(pbStarts, nMid) <= dwAddress)
             nLow = nMid + 1;
         else
             nHigh = nMid;
     }
+    return nLow;
+}
+
+bool FindHostFunction(uint32_t dwAddress, uint32_t& dwStart, char* pszName, size_t nSize)
+{
+    const size_t nLow = RowsAtOrBelow(HOST_FUNCTION_STARTS, HOST_FUNCTION_COUNT, dwAddress);
     if (nLow == 0)
         return false;
     dwStart = HostFunctionStart(nLow - 1);
     if (nLow == HOST_FUNCTION_COUNT && dwAddress - dwStart > HOST_FUNCTION_NEAR_BYTES)
         return false;   // past the table's end: code that it does not cover, or no code at all
-    HostFunctionName(nLow - 1, pszName, nSize);
+    FrontCodedName(HOST_FUNCTION_NAMES, HOST_FUNCTION_BLOCKS, HOST_FUNCTION_BLOCK, nLow - 1, pszName, nSize);
     return true;
 }
 

@@ -11,6 +11,16 @@
 
 constexpr size_t FUNCTION_NAME_SIZE = 256;   // longer than any name of the table (91 characters)
 
+// A 3-byte little-endian field of row iRow of a generated table: a start from the image base, a size.
+uint32_t TableField(const uint8_t* pbFields, size_t iRow);
+
+// The name of row iRow of a generated table, its names front-coded in blocks of nBlock rows.
+void FrontCodedName(const uint8_t* pbNames, const uint32_t* pdwBlocks, size_t nBlock, size_t iRow, char* pszName,
+                    size_t nSize);
+
+// The rows of a generated table of sorted starts whose start lies at or below the address.
+size_t RowsAtOrBelow(const uint8_t* pbStarts, size_t nRows, uint32_t dwAddress);
+
 // The game's function with the greatest start at or below the address: its start and its name
 // (cut to nSize). False below the first start and beyond the last start's near bound.
 bool FindHostFunction(uint32_t dwAddress, uint32_t& dwStart, char* pszName, size_t nSize);

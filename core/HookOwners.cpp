@@ -39,6 +39,28 @@ const ModuleEntry* SiteModule(const CrashSnapshot& snap)
     return OwnerOf(snap, dwCode) == TargetOwner::OTHER ? FindModule(snap.aModules, snap.nModules, dwCode) : nullptr;
 }
 
+bool HookRanSince(const SiteRecord& site)
+{
+    const SiteWatch& watch = site.watch;
+    return watch.keptState == site.state && watch.bHaveSince && site.dwHistoryCount != watch.dwSinceCount;
+}
+
+bool CommandsMissedHook(const SiteRecord& site)
+{
+    const SiteWatch& watch = site.watch;
+    return watch.dwCheckedMs != 0 && watch.bHaveCheckedCounter && site.bHaveCounter &&
+           site.wCounter != watch.wCheckedCounter && site.dwHistoryCount == watch.dwCheckedCount;
+}
+
+bool RouteReplaced(const CrashSnapshot& snap, size_t nRoute, bool bAtLoad, uint32_t& dwTarget)
+{
+    const CommandRoutes& routes = bAtLoad ? snap.host.site.watch.loadRoutes : snap.host.site.routes;
+    if (!RouteJumpTarget(routes.aRoutes[nRoute], ROUTE_ENTRIES[nRoute], dwTarget))
+        return false;
+    const TargetOwner owner = OwnerOf(snap, dwTarget);
+    return owner == TargetOwner::OTHER || owner == TargetOwner::NO_MODULE;
+}
+
 bool InScriptSite(uint32_t dwFirst, uint32_t dwLast)
 {
     return dwFirst >= SCRIPT_COMMAND_SITE && dwLast < SCRIPT_COMMAND_SITE + SITE_BYTE_COUNT;

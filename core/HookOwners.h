@@ -17,6 +17,19 @@ void JudgeCrashSite(CrashSnapshot& snap);
 // the chained one, or the one that took the site; nullptr for none.
 const ModuleEntry* SiteModule(const CrashSnapshot& snap);
 
+// Whether scmcrash's hook recorded commands since the keeper saw the site's state of the crash
+// come: whoever holds the site, its code leads on to the hook.
+bool HookRanSince(const SiteRecord& site);
+
+// Whether commands ran that the hook did not record: the game's counter moved since the keeper's
+// last check while the hook's count did not.
+bool CommandsMissedHook(const SiteRecord& site);
+
+// Where a jump at the first bytes of the routine ROUTE_ENTRIES[nRoute] leads, as read at the crash
+// (bAtLoad: as found at load), when it leads out of the game's and scmcrash's code: a mod replaced
+// the routine. False when it starts with no such jump.
+bool RouteReplaced(const CrashSnapshot& snap, size_t nRoute, bool bAtLoad, uint32_t& dwTarget);
+
 // Whether a run of bytes lies within the seven bytes of the script-command site.
 bool InScriptSite(uint32_t dwFirst, uint32_t dwLast);
 

@@ -34,6 +34,18 @@ const ModuleEntry* FindModule(const ModuleEntry* pModules, size_t nModules, uint
     return dwAddress - pModule->dwBase < pModule->dwSize ? pModule : nullptr;
 }
 
+const UnloadedModule* FindUnloaded(const UnloadedModules& unloaded, uint32_t dwAddress)
+{
+    const UnloadedModule* pLast = nullptr;
+    const size_t nModules = unloaded.nModules < MAX_UNLOADED_MODULES ? unloaded.nModules : MAX_UNLOADED_MODULES;
+    for (size_t i = 0; i < nModules; ++i) {
+        const UnloadedModule& module = unloaded.aModules[i];
+        if (dwAddress - module.dwBase < module.dwSize && (pLast == nullptr || module.dwSequence > pLast->dwSequence))
+            pLast = &module;
+    }
+    return pLast;
+}
+
 const char* PathBelowFolder(const char* szPath, const char* szFolder)
 {
     size_t nFolder = strlen(szFolder);

@@ -13,6 +13,11 @@ void SortModules(ModuleEntry* pModules, size_t nModules);
 // The module that holds the address, in modules sorted by base; nullptr when none does.
 const ModuleEntry* FindModule(const ModuleEntry* pModules, size_t nModules, uint32_t dwAddress);
 
+// The DLL unloaded before the crash that held the address, the last one when more did; nullptr
+// when none did. Only for an address that no loaded module holds: a DLL loaded later may lie where
+// an unloaded one did.
+const UnloadedModule* FindUnloaded(const UnloadedModules& unloaded, uint32_t dwAddress);
+
 // The part of the path below the folder (no separator at the start), or the whole path when it does
 // not lie below it. Letters are compared without case, and '/' matches '\\'.
 const char* PathBelowFolder(const char* szPath, const char* szFolder);

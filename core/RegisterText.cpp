@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "core/ExtendedFloat.h"
-#include "core/FunctionNames.h"
-#include "core/Modules.h"
+#include "core/PointerPlaces.h"
 #include "core/TextFormat.h"
 
 namespace {
@@ -18,15 +17,14 @@ void ComposePointers(TextSink& sink, const CrashSnapshot& snap, const RegisterFa
     bool bAny = false;
     for (const GeneralRegister& reg : GENERAL_REGISTERS) {
         const uint32_t dwValue = regs.general.*reg.pdwValue;
-        if (FindModule(snap.aModules, snap.nModules, dwValue) == nullptr)
-            continue;
         char szWhere[LINE_SIZE / 2];
-        CodeAddressText(szWhere, sizeof szWhere, snap, dwValue);
+        if (!PointerPlaces(szWhere, sizeof szWhere, snap, dwValue))
+            continue;
         Line(sink, "  %s:            0x%08X, %s", reg.szName, dwValue, szWhere);
         bAny = true;
     }
     if (!bAny)
-        Line(sink, "  (none points into a module)");
+        Line(sink, "  (none points into a module or the game's data)");
 }
 
 void ComposeX87(TextSink& sink, const X87State& x87)

@@ -1,4 +1,4 @@
-// The registers of the crash, annotated: those that point into a module, the flags by name, the
+// The registers of the crash, annotated: those that point somewhere (PointerPlaces), the flags by name, the
 // segment registers, the x87 state with its values and MXCSR. Portable: text from the snapshot.
 #pragma once
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/FreezeFacts.h"
 #include "core/TextFormat.h"
 
 namespace {
@@ -18,6 +19,7 @@ const ExceptionName g_exceptionNames[] = {
     { 0xC0000093, "EXCEPTION_FLT_UNDERFLOW" },
     { 0xC0000094, "EXCEPTION_INT_DIVIDE_BY_ZERO" },
     { 0xC0000095, "EXCEPTION_INT_OVERFLOW" },
+    { FREEZE_CODE, "SCMCRASH_GAME_FROZE" },   // no exception: the game froze
 };
 const char* const UNKNOWN_CODE_NAME = "UNKNOWN";
 

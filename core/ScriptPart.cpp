@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/EntityPools.h"
 #include "core/ScriptLocation.h"
 #include "core/TextFormat.h"
 #include "core/ThreadKind.h"
@@ -61,11 +62,41 @@ void ComposeGosubStack(TextSink& sink, const ScriptThread& thread, const ScriptM
     }
 }
 
-void VariableLine(TextSink& sink, const char* szName, uint32_t dwBits)
+// A value's bits, as an int, as a float and, for a variable or a parameter slot, read as a handle.
+void VariableLine(TextSink& sink, const char* szName, uint32_t dwBits, const EntityPools* pPools)
 {
-    char szFloat[FIELD_SIZE];
+    char szFloat[FIELD_SIZE], szHandle[LINE_SIZE / 2];
     FormatSingle(szFloat, sizeof szFloat, dwBits);
-    Line(sink, "  %-8s  0x%08X  %11d  %s", szName, dwBits, static_cast<int32_t>(dwBits), szFloat);
+    szHandle[0] = '\0';
+    if (pPools != nullptr)
+        HandleText(szHandle, sizeof szHandle, *pPools, dwBits, false);
+    if (szHandle[0] == '\0')
+        Line(sink, "  %-8s  0x%08X  %11d  %s", szName, dwBits, static_cast<int32_t>(dwBits), szFloat);
+    else
+        Line(sink, "  %-8s  0x%08X  %11d  %-12s  %s", szName, dwBits, static_cast<int32_t>(dwBits), szFloat, szHandle);
+}
+
+// Which pools the values are read against, and their slot counts as the game holds them.
+void ComposePools(TextSink& sink, const EntityPools& pools)
+{
+    char szPools[LINE_SIZE / 2];
+    szPools[0] = '\0';
+    for (size_t i = 0; i < ENTITY_POOLS; ++i) {
+        const EntityPool& pool = pools.aPools[i];
+        const PoolKind kind = static_cast<PoolKind>(i);
+        AppendText(szPools, sizeof szPools, "%s%s ", i == 0 ? "" : ", ", PoolEntityWord(kind));
+        if (!pool.bHave)
+            AppendText(szPools, sizeof szPools, "(its pool at 0x%08X could not be read)", PoolAddress(kind));
+        else if (pool.nStates < pool.dwSlots)
+            AppendText(szPools, sizeof szPools, "%u slots (the states of %u read)", pool.dwSlots,
+                       static_cast<unsigned>(pool.nStates));
+        else
+            AppendText(szPools, sizeof szPools, "%u slots", pool.dwSlots);
+    }
+    if (HaveAnyPool(pools))
+        Line(sink, "  Entity pools:   %s; each value below is read as a script handle against them", szPools);
+    else
+        Line(sink, "  Entity pools:   %s; no value is read as a handle", szPools);
 }
 
 void ComposeKind(TextSink& sink, const ScriptSnapshot& script)
@@ -162,14 +193,33 @@ void ComposeVariables(TextSink& sink, const ScriptSnapshot& script)
         memcpy(adwValues, thread.adwLocals, sizeof thread.adwLocals);
         memcpy(adwValues + LOCAL_VARIABLES, thread.adwTimers, sizeof thread.adwTimers);
     }
+    ComposePools(sink, script.pools);
     Line(sink, "  Variable  Bits              Int32  Float");
     for (size_t i = 0; i < LOCAL_VARIABLES; ++i) {
         char szVariable[FIELD_SIZE];
         FormatText(szVariable, sizeof szVariable, "%u@", static_cast<unsigned>(i));
-        VariableLine(sink, szVariable, adwValues[i]);
+        VariableLine(sink, szVariable, adwValues[i], &script.pools);
     }
-    VariableLine(sink, "TIMERA", adwValues[LOCAL_VARIABLES]);
-    VariableLine(sink, "TIMERB", adwValues[LOCAL_VARIABLES + 1]);
+    // Timers count milliseconds: no handle.
+    VariableLine(sink, "TIMERA", adwValues[LOCAL_VARIABLES], nullptr);
+    VariableLine(sink, "TIMERB", adwValues[LOCAL_VARIABLES + 1], nullptr);
+}
+
+// The slots where the last command's handler took its parameters from.
+void ComposeParamSlots(TextSink& sink, const ScriptSnapshot& script)
+{
+    if (!script.bHaveParamSlots) {
+        Line(sink, "  Parameters:     the slots at 0x%08X could not be read", SCRIPT_PARAMS);
+        return;
+    }
+    Line(sink, "  Parameters:     the first %u slots at 0x%08X, as the last command left them (it fills as many as it takes)",
+          static_cast<unsigned>(SCRIPT_PARAM_SLOTS), SCRIPT_PARAMS);
+    Line(sink, "  Slot      Bits              Int32  Float");
+    for (size_t i = 0; i < SCRIPT_PARAM_SLOTS; ++i) {
+        char szSlot[FIELD_SIZE];
+        FormatText(szSlot, sizeof szSlot, "%u", static_cast<unsigned>(i));
+        VariableLine(sink, szSlot, script.adwParamSlots[i], &script.pools);
+    }
 }
 
 void ComposeLastThread(TextSink& sink, const ScriptSnapshot& script)
@@ -204,6 +254,7 @@ void ComposeLastThread(TextSink& sink, const ScriptSnapshot& script)
     ComposeGosubStack(sink, thread, script.memory);
     ComposeState(sink, script);
     ComposeVariables(sink, script);
+    ComposeParamSlots(sink, script);
 }
 
 void ComposeActiveList(TextSink& sink, const ActiveList& list, const ScriptMemory& memory)

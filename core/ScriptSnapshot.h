@@ -7,6 +7,8 @@
 
 #include "core/ActiveList.h"
 #include "core/CommandHistory.h"
+#include "core/CommandOperands.h"
+#include "core/EntityPools.h"
 #include "core/ScriptLocation.h"
 #include "host/HostContract.h"
 
@@ -25,6 +27,9 @@ struct ScriptSnapshot {
     bool         bHaveLastThread;       // its record could be read at the crash
     ScriptThread lastThread;
 
+    size_t       nCommandBytes;         // of abCommand, read from the last command's instruction on
+    uint8_t      abCommand[COMMAND_BYTES];
+
     bool         bHaveParamSlots;       // SCRIPT_PARAMS could be read, for the report's parameter dump
     uint32_t     adwParamSlots[SCRIPT_PARAM_SLOTS];
 
@@ -35,4 +40,11 @@ struct ScriptSnapshot {
     uint32_t     adwMissionLocals[LOCAL_VARIABLES + SCRIPT_TIMERS];   // 0@..31@, TIMERA, TIMERB
     bool         bHaveMissionRunning;   // MISSION_RUNNING could be read
     uint8_t      bMissionRunning;
+
+    bool         bHaveMissionTable;     // MISSION_TABLE, MISSION_COUNT and EXCLUSIVE_MISSIONS could be read
+    uint16_t     wMissionCount;
+    int16_t      nExclusiveMissions;
+    int32_t      anMissionTable[MISSION_TABLE_SIZE];
+
+    EntityPools  pools;                 // the ped, vehicle and object pools, for handles and pointers
 };

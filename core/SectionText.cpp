@@ -49,8 +49,12 @@ void EmptyLine(TextSink& sink)
 void ModuleOffsetText(char* pszBuf, size_t nSize, const CrashSnapshot& snap, uint32_t dwAddress)
 {
     const ModuleEntry* pModule = FindModule(snap.aModules, snap.nModules, dwAddress);
+    const UnloadedModule* pUnloaded = pModule == nullptr ? FindUnloaded(snap.unloaded, dwAddress) : nullptr;
     if (pModule != nullptr)
         FormatText(pszBuf, nSize, "%s+0x%X", pModule->szName, dwAddress - pModule->dwBase);
+    else if (pUnloaded != nullptr)
+        FormatText(pszBuf, nSize, "%s+0x%X, unloaded before the crash (it lay at 0x%08X, 0x%X bytes)",
+                   pUnloaded->szName, dwAddress - pUnloaded->dwBase, pUnloaded->dwBase, pUnloaded->dwSize);
     else if (snap.bHaveModules)
         FormatText(pszBuf, nSize, "no module");
     else

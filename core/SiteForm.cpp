@@ -15,6 +15,8 @@ constexpr uint8_t PUSH_IMM32 = 0x68;
 constexpr uint8_t RET = 0xC3;
 constexpr uint8_t MOV_EAX_IMM32 = 0xB8;
 constexpr uint8_t CALL_EAX[2] = { 0xFF, 0xD0 };
+constexpr uint8_t JMP_EAX[2] = { 0xFF, 0xE0 };
+constexpr uint8_t JMP_POINTER[2] = { 0xFF, 0x25 };   // jmp [disp32]
 
 uint32_t Word32(const uint8_t* pb)
 {
@@ -32,10 +34,13 @@ bool IsPadding(const uint8_t* pb, size_t nFrom)
     return true;
 }
 
-// call or jmp rel32 at nAt, padding after it.
+// call or jmp rel32 at nAt, padding after it; or a jmp at the first byte whatever follows it, the
+// form of the hooking libraries, whose copy of the displaced instruction goes on at the site + 7.
+// The bytes after a jump never run: nothing in the game jumps into the middle of its increment.
 bool RelativeAt(const uint8_t* pb, size_t nAt, SiteCode& code)
 {
-    if ((pb[nAt] != CALL_REL32 && pb[nAt] != JMP_REL32) || !IsPadding(pb, nAt + 5))
+    const bool bJumpFirst = nAt == 0 && pb[0] == JMP_REL32;
+    if ((pb[nAt] != CALL_REL32 && pb[nAt] != JMP_REL32) || (!bJumpFirst && !IsPadding(pb, nAt + 5)))
         return false;
     code.form = pb[nAt] == CALL_REL32 ? SiteForm::CALL_REL : SiteForm::JUMP_REL;
     code.nTargetAt = nAt + 1;
@@ -101,9 +106,38 @@ SiteState JudgeSite(const SiteCode& code, TargetOwner owner, const OwnEntries& o
     return owner == TargetOwner::OTHER ? SiteState::FOREIGN : SiteState::UNKNOWN;
 }
 
+bool RunsOwnHookAfter(const SiteCode& code, const uint8_t* pbSite)
+{
+    return code.form == SiteForm::JUMP_REL && code.nTargetAt == 1 && memcmp(pbSite + 5, CALL_EAX, sizeof CALL_EAX) == 0;
+}
+
 uint32_t ChainEntryFor(const SiteCode& code, const OwnEntries& own)
 {
     return code.form == SiteForm::MOV_EAX_CALL ? own.dwChainEax : own.dwChain;
+}
+
+bool RouteJumpTarget(const RouteEntry& route, uint32_t dwEntry, uint32_t& dwTarget)
+{
+    const uint8_t* pb = route.abEntry;
+    if (!route.bRead)
+        return false;
+    if (pb[0] == JMP_REL32)
+        dwTarget = dwEntry + 5 + Word32(pb + 1);
+    else if ((pb[0] == PUSH_IMM32 && pb[5] == RET) || (pb[0] == MOV_EAX_IMM32 && memcmp(pb + 5, JMP_EAX, sizeof JMP_EAX) == 0))
+        dwTarget = Word32(pb + 1);
+    else if (memcmp(pb, JMP_POINTER, sizeof JMP_POINTER) == 0 && route.bHavePointed)
+        dwTarget = route.dwPointed;
+    else
+        return false;
+    return true;
+}
+
+bool IsJumpThroughPointer(const uint8_t* pbEntry, uint32_t& dwPointer)
+{
+    if (memcmp(pbEntry, JMP_POINTER, sizeof JMP_POINTER) != 0)
+        return false;
+    dwPointer = Word32(pbEntry + 2);
+    return true;
 }
 
 GameBuild BuildOf(const BuildWords& words)

@@ -11,7 +11,7 @@
 enum class SiteForm : uint8_t {
     ORIGINAL,       // the game's own increment of the counter
     CALL_REL,       // call rel32, at the start or after mov ecx, reg; the rest padding
-    JUMP_REL,       // jmp rel32, the same way
+    JUMP_REL,       // jmp rel32, the same way; at the first byte also with any two bytes after it
     PUSH_RET,       // push imm32; ret, then padding: a jump to the imm32
     MOV_EAX_CALL,   // mov eax, imm32; call eax: scmcrash's own form, or a plugin's of its kind
     UNKNOWN,        // none of these
@@ -55,6 +55,10 @@ enum class SiteState : uint8_t {
 
 SiteState JudgeSite(const SiteCode& code, TargetOwner owner, const OwnEntries& own);
 
+// A jump at the first byte over scmcrash's own bytes, whose last two, `call eax`, still follow it:
+// a hooking library's copy of the `mov eax` before them goes on there, into scmcrash's hook.
+bool RunsOwnHookAfter(const SiteCode& code, const uint8_t* pbSite);
+
 // The entry of scmcrash that a recognised form of another module is re-aimed at.
 uint32_t ChainEntryFor(const SiteCode& code, const OwnEntries& own);
 
@@ -77,6 +81,35 @@ GameBuild BuildOf(const BuildWords& words);
 // "v1.0 US", "v1.0 EU", "v1.01 EU", "Steam"; "" for the others.
 const char* BuildName(GameBuild build);
 
+// The routines that run commands, besides the site: their first bytes, where a mod that replaces
+// one writes its jump, and their reference to the command handler table.
+constexpr size_t ROUTE_ENTRY_BYTES = 8;
+
+struct RouteEntry {
+    bool     bRead;                          // the first bytes could be read
+    uint8_t  abEntry[ROUTE_ENTRY_BYTES];
+    bool     bHavePointed;                   // for jmp [pointer]: the pointer's value could be read
+    uint32_t dwPointed;
+    bool     bHaveTableRef;                  // the routine's reference to the handler table could be read
+    uint32_t dwTableRef;
+};
+
+// SCRIPT_PROCESS, whose commands pass the site, then SCRIPT_ONE_COMMAND, whose commands do not.
+constexpr size_t ROUTE_COUNT = 2;
+struct CommandRoutes {
+    RouteEntry aRoutes[ROUTE_COUNT];
+};
+
+constexpr uint32_t ROUTE_ENTRIES[ROUTE_COUNT] = { SCRIPT_PROCESS, SCRIPT_ONE_COMMAND };
+constexpr uint32_t ROUTE_TABLE_REFS[ROUTE_COUNT] = { PROCESS_HANDLER_REF, ONE_COMMAND_HANDLER_REF };
+
+// Where a jump at a routine's first bytes leads (jmp rel32, jmp [pointer], push imm32; ret,
+// mov eax, imm32; jmp eax); false when the routine starts with none.
+bool RouteJumpTarget(const RouteEntry& route, uint32_t dwEntry, uint32_t& dwTarget);
+
+// Whether the first bytes are jmp [pointer], and the pointer's address: its value is read apart.
+bool IsJumpThroughPointer(const uint8_t* pbEntry, uint32_t& dwPointer);
+
 // What scmcrash did at the site, kept by the plugin while the game runs and read at the crash.
 // Times count milliseconds from the process's start.
 struct SiteWatch {
@@ -91,4 +124,12 @@ struct SiteWatch {
     bool       bHaveSince;    // keptState came after load, at dwSinceMs
     uint32_t   dwSinceMs;
     uint32_t   dwCheckedMs;   // the keeper's last check; 0 before the first
+    // The hook's count of recorded commands when the keeper saw keptState come, and at its last
+    // check, with the game's command counter then: whether the hook ran since, and whether commands
+    // ran that it did not see.
+    uint32_t   dwSinceCount;
+    uint32_t   dwCheckedCount;
+    bool       bHaveCheckedCounter;
+    uint16_t   wCheckedCounter;
+    CommandRoutes loadRoutes;  // as found at load
 };

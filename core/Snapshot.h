@@ -7,9 +7,11 @@
 #include <cstdint>
 
 #include "core/CodeForms.h"
+#include "core/FreezeFacts.h"
 #include "core/Registers.h"
 #include "core/ScriptSnapshot.h"
 #include "core/SiteForm.h"
+#include "core/UnloadedModules.h"
 #include "core/WatchRecord.h"
 #include "host/HostContract.h"
 
@@ -122,6 +124,10 @@ struct SiteRecord {
     uint8_t   abBytes[SITE_BYTE_COUNT];
     SiteCode  code;
     SiteState state;                       // judged at the crash (JudgeCrashSite)
+    uint32_t  dwHistoryCount;              // the hook's count of recorded commands at the crash
+    bool      bHaveCounter;                // the game's command counter could be read
+    uint16_t  wCounter;
+    CommandRoutes routes;                  // the other routines that run commands, at the crash
 };
 
 struct HostBuild {
@@ -182,6 +188,7 @@ struct CrashSnapshot {
     size_t     nModules;       // entries in aModules, sorted by base
     size_t     nModulesSkipped;  // modules of the list that found no room
     ModuleEntry aModules[MAX_MODULES];
+    UnloadedModules unloaded;
 
     bool       bHaveStackLimits;  // the thread information block could be read
     uint32_t   dwStackBase;       // highest address of the stack, excluded
@@ -202,4 +209,7 @@ struct CrashSnapshot {
     PatchedCode    patched;
     MemoryFacts    memory;
     ExportNames    exports;
+
+    bool           bFrozen;       // no exception: the game froze, and the player chose to end it
+    FreezeFacts    freeze;
 };

@@ -27,6 +27,15 @@ void FormatText(char* pszBuf, size_t nSize, const char* szFormat, ...)
     va_end(args);
 }
 
+void AppendText(char* pszBuf, size_t nSize, const char* szFormat, ...)
+{
+    const size_t nLength = strlen(pszBuf);
+    va_list args;
+    va_start(args, szFormat);
+    FormatTextV(pszBuf + nLength, nSize - nLength, szFormat, args);
+    va_end(args);
+}
+
 void FormatSingle(char* pszBuf, size_t nSize, uint32_t dwBits)
 {
     float fValue;

@@ -9,6 +9,10 @@
 constexpr uint32_t SCRIPT_COMMAND_SITE  = 0x00469FB0; // the command counter's increment, inside SCRIPT_PROCESS's loop
 constexpr uint32_t SCRIPT_PROCESS       = 0x00469F00; // the routine that runs one thread's commands in a loop
 constexpr uint32_t SCRIPT_PROCESS_END   = 0x0046A000; // the next routine's start (the script engine's own loop), excluded
+constexpr uint32_t SCRIPT_ONE_COMMAND   = 0x00469EB0; // runs one command, with an increment of the counter of its own: not the site's
+constexpr uint32_t HANDLER_TABLE        = 0x008A6168; // the command handlers, one per block of 100 opcodes
+constexpr uint32_t PROCESS_HANDLER_REF  = 0x00469FEE; // SCRIPT_PROCESS's reference to HANDLER_TABLE, after the site
+constexpr uint32_t ONE_COMMAND_HANDLER_REF = 0x00469EF0; // SCRIPT_ONE_COMMAND's reference to HANDLER_TABLE
 constexpr uint32_t COMMAND_COUNTER      = 0x00A447F4; // unsigned 16-bit count of script commands
 constexpr uint32_t SCRIPT_PARAMS        = 0x00A43C78; // 32-bit parameter slots, slot n at +4n
 constexpr uint32_t SCRIPT_THREADS_BEGIN = 0x00A8B430; // the thread array's first record (the diagnosis's test of ECX takes it strictly above)
@@ -20,8 +24,34 @@ constexpr uint32_t MAIN_SCRIPT_LOADED   = 0x00A444C4; // uint32: bytes of main.s
 constexpr uint32_t MISSION_RUNNING      = 0x00A444B1; // bool: a mission script is running
 constexpr uint32_t MISSION_LOCALS       = 0x00A48960; // the running mission's locals: 32-bit slots, 0@ at slot 0
 constexpr uint32_t STREAMED_SCRIPTS     = 0x00A47B60; // the streamed scripts of script.img, STREAMED_SCRIPT_COUNT entries
+constexpr uint32_t MISSION_TABLE        = 0x00A444C8; // int32 each: the main.scm file offset of each mission
+constexpr uint32_t MISSION_COUNT        = 0x00A444BC; // uint16: entries of MISSION_TABLE in use
+constexpr uint32_t EXCLUSIVE_MISSIONS   = 0x00A444B8; // int16: above 0, a mission's number n uses entry 0xFFFF - n
 constexpr uint32_t MODEL_INFO_TABLE     = 0x00A9B0C8; // 32-bit model-information pointers by model ID
 constexpr uint32_t CAMERA_OBJECT        = 0x00B6F980; // the camera's target entity (the camera at 0x00B6F028, + 0x958)
+
+// The entity pools: each address holds a pointer to a pool header (PoolHeader). Script handles name
+// the objects of the ped, vehicle and object pools; buildings have none.
+constexpr uint32_t PED_POOL             = 0x00B74490;
+constexpr uint32_t VEHICLE_POOL         = 0x00B74494;
+constexpr uint32_t OBJECT_POOL          = 0x00B7449C;
+constexpr uint32_t PED_STRIDE           = 0x7C4;      // bytes per slot: the widest ped class
+constexpr uint32_t VEHICLE_STRIDE       = 0xA18;      // the widest vehicle class
+constexpr uint32_t OBJECT_STRIDE        = 0x19C;      // the widest object class
+constexpr uint8_t  POOL_SLOT_FREE       = 0x80;       // bit of a slot's state byte; bits 0..6 are its generation
+constexpr uint8_t  POOL_GENERATION_MASK = 0x7F;       // one up at each new object in the slot
+constexpr unsigned HANDLE_SLOT_SHIFT    = 8;          // a script handle is slot << 8 | the slot's state byte
+
+constexpr uint32_t ENTITY_REFERENCE_SITE = 0x00571B73; // the known site in CEntity::RegisterReference: an entity that is gone
+
+// A command's parameters in the script's bytes, after its 16-bit opcode: a type byte, then the value.
+// The handler collects them in order into the parameter slots and moves the thread's IP past each.
+constexpr uint8_t OPERAND_INT32      = 0x01;   // 4 bytes
+constexpr uint8_t OPERAND_GLOBAL     = 0x02;   // 2 bytes: the variable's byte offset in the script space
+constexpr uint8_t OPERAND_LOCAL      = 0x03;   // 2 bytes: the local's index, n@
+constexpr uint8_t OPERAND_INT8       = 0x04;   // 1 byte
+constexpr uint8_t OPERAND_INT16      = 0x05;   // 2 bytes
+constexpr uint8_t OPERAND_FLOAT      = 0x06;   // 4 bytes
 
 constexpr size_t SCRIPT_PARAM_SLOTS  = 5;  // slots the parameter dump reads
 constexpr size_t THREAD_NAME_LENGTH  = 8;  // a name of 8 characters has no terminator
@@ -43,6 +73,8 @@ constexpr size_t SCRIPT_TIMERS       = 2;  // TIMERA and TIMERB, right after the
 constexpr size_t MISSION_LOCAL_SLOTS = 1024; // slots of MISSION_LOCALS; TIMERA and TIMERB are slots 32 and 33
 static_assert(LOCAL_VARIABLES + SCRIPT_TIMERS <= MISSION_LOCAL_SLOTS);
 constexpr size_t STREAMED_SCRIPT_COUNT = 82;
+constexpr size_t MISSION_TABLE_SIZE    = 200; // entries of MISSION_TABLE
+constexpr uint32_t MISSION_NUMBER_FLIP = 0xFFFF; // with exclusive missions, number = 0xFFFF - entry
 constexpr size_t STREAMED_NAME_LENGTH  = 20; // a name of 20 characters has no terminator
 
 // The host's own bytes at the script-command site: `inc word [COMMAND_COUNTER]`.
@@ -139,3 +171,22 @@ struct LastCommandRecord {
 static_assert(offsetof(LastCommandRecord, pLastThread) == 0);
 static_assert(offsetof(LastCommandRecord, wLastOpcode) == 4);
 static_assert(offsetof(LastCommandRecord, szLastThreadName) == 6);
+
+// The game's loop and its window: the freeze watch reads these, four times a second at most.
+constexpr uint32_t FRAME_COUNTER      = 0x00B7CB4C; // one up at every pass of the game's loop, the menu's too
+constexpr uint32_t GAME_STATE         = 0x00C8D4C0; // int32: 0..8 logos, title, menu and loading
+constexpr int32_t  GAME_STATE_IN_GAME = 9;
+constexpr uint32_t GAME_FOREGROUND    = 0x008D621C; // bool: out of the foreground the loop only sleeps
+constexpr uint32_t GAME_WINDOW        = 0x00C97C1C; // HWND: its messages are taken once per pass
+
+// The head of an entity pool (its 0x14 bytes; only the first 0x10 are known and read). Its slot
+// count is read, never assumed: limit adjusters raise it.
+struct PoolHeader {
+    uint32_t pObjects;       // slot n's object at pObjects + n * the pool's stride
+    uint32_t pStates;        // one state byte per slot
+    int32_t  nSlots;
+    int32_t  nFirstFree;
+};
+static_assert(offsetof(PoolHeader, pStates) == 0x04);
+static_assert(offsetof(PoolHeader, nSlots) == 0x08);
+static_assert(sizeof(PoolHeader) == 0x10);

@@ -23,6 +23,7 @@ constexpr int WRITE_TRIES = 20;           // a thread inside the seven bytes: tr
 constexpr DWORD WRITE_RETRY_MS = 2;
 
 bool g_bWriteRefused;   // the site's protection could not be lifted: no write is tried again
+const CommandHistory* g_pHistory;
 
 // The site must lie in the image of the process's own executable. In a process that is not the
 // game, that address may hold a heap or a stack, and seven bytes written there would corrupt it.
@@ -146,6 +147,10 @@ SiteState TakeSite(const uint8_t* pbFound)
         // into the chained entry, and aiming that entry at it would make a loop.
         if (g_siteWatch.dwChained != 0 && g_siteWatch.dwChained != code.dwTarget)
             return state;
+        // The module's code runs scmcrash's own bytes after it and so its hook: chained, it would
+        // record every command twice.
+        if (g_siteWatch.bHeld && g_siteWatch.dwChained == 0 && RunsOwnHookAfter(code, pbFound))
+            return state;
         g_dwChainTarget = code.dwTarget;   // before any byte leads to the chained entry
         AimSiteCode(code, pbFound, ChainEntryFor(code, g_siteWatch.own), abNew);
         if (!WriteSite(pbFound, abNew))
@@ -163,8 +168,9 @@ SiteState TakeSite(const uint8_t* pbFound)
 
 } // namespace
 
-void TakeScriptCommandSite(const OwnEntries& own)
+void TakeScriptCommandSite(const OwnEntries& own, const CommandHistory* pHistory)
 {
+    g_pHistory = pHistory;
     g_siteWatch.own = own;
     g_siteWatch.loadBuild = BuildOf(ReadBuildWords());
     g_siteWatch.bInImage = SiteInHostImage();
@@ -174,6 +180,7 @@ void TakeScriptCommandSite(const OwnEntries& own)
         g_siteWatch.loadState = g_siteWatch.keptState = SiteState::NOT_READ;
         return;
     }
+    ReadCommandRoutes(g_siteWatch.loadRoutes);
     const SiteCode code = ReadSiteCode(g_siteWatch.abLoadBytes);
     g_siteWatch.loadState = JudgeSite(code, OwnerAt(code), own);
     g_siteWatch.keptState = TakeSite(g_siteWatch.abLoadBytes);
@@ -189,10 +196,16 @@ void KeepScriptCommandSite()
                                 : SiteState::NOT_READ;
     uint64_t qwNow;
     const uint32_t dwNow = ProcessUptimeMs(qwNow) ? static_cast<uint32_t>(qwNow) : 0;
+    // The count before the counter: the hook raises the counter first, so a command between the
+    // two reads cannot look like one that ran without the hook.
+    const uint32_t dwCount = *static_cast<const volatile uint32_t*>(&g_pHistory->dwCount);
     if (state != g_siteWatch.keptState) {
         g_siteWatch.keptState = state;
         g_siteWatch.bHaveSince = true;
         g_siteWatch.dwSinceMs = dwNow;
+        g_siteWatch.dwSinceCount = dwCount;
     }
     g_siteWatch.dwCheckedMs = dwNow;
+    g_siteWatch.dwCheckedCount = dwCount;
+    g_siteWatch.bHaveCheckedCounter = ReadStruct(COMMAND_COUNTER, g_siteWatch.wCheckedCounter);
 }

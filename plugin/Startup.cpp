@@ -1,8 +1,8 @@
 // The plugin's entry: on process attach it makes the record it shares with its watcher, takes the
 // host's script-command site for the hook (or chains with another module's hook there), prepares
-// the report, installs the crash filter with the crash path's jobs and starts the watcher. Nothing
-// is undone later; the plugin stays loaded for good. In the watcher's own process it does nothing:
-// the watch entry does all there.
+// the report, installs the crash filter with the crash path's jobs, starts the freeze watch and
+// prepares the watcher. Nothing is undone later; the plugin stays loaded for good. In the watcher's
+// own process it does nothing: the watch entry does all there.
 #include <windows.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "plugin/WatcherStart.h"
 #include "win/CrashFilter.h"
 #include "win/FilterKeeper.h"
+#include "win/FreezeWatch.h"
 #include "win/Report.h"
 
 namespace {
@@ -43,11 +44,14 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID pReserved)
 
     auto Address = [](void (*pEntry)()) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pEntry)); };
     g_pWatchRecord = MakeWatchRecord();
-    TakeScriptCommandSite({ Address(ScriptCommandHook), Address(ScriptCommandChain), Address(ScriptCommandChainEax) });
+    TakeScriptCommandSite({ Address(ScriptCommandHook), Address(ScriptCommandChain), Address(ScriptCommandChainEax) },
+                          &g_pWatchRecord->history);
     KeepWatchRecord();
-    PrepareReport({ &g_pWatchRecord->lastCommand, &g_pWatchRecord->history, &g_siteWatch, g_pWatchRecord });
+    const HookRecords hook = { &g_pWatchRecord->lastCommand, &g_pWatchRecord->history, &g_siteWatch, g_pWatchRecord };
+    PrepareReport(hook);
     InstallCrashFilter({ .pKeepWatch = KeepWatch, .pReport = ReportCrash, .pDump = WriteCrashDump,
-                         .pAfterDump = AppendCrashSymbols });
+                         .pAfterDump = AppendCrashSymbols, .pDumpFaulted = NoteDumpFault });
+    StartFreezeWatch(hook, { .pWriteReport = WriteFreezeReport, .pWithdrawReport = WithdrawFreezeReport });
     PrepareWatcher(hSelf);
     return TRUE;
 }

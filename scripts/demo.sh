@@ -8,7 +8,8 @@
 # crash box shows on $DISPLAY, where you press OK, or, without a DISPLAY, on a headless display of
 # the script's own, where the script presses OK. Either way the script saves a picture of the box,
 # then prints errordump.txt (the report, an empty line and the extended section) and where the files
-# are, all in build/demo.
+# are, all in build/demo, beside the data\script\main.scm that the stand-in writes as the game's, whose
+# third mission its mission block holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -47,6 +47,8 @@ struct PathState {
     volatile DWORD dwPhaseTick;    // when the phase was entered: the deadline counts from there
     volatile DWORD dwReporter;     // the thread that became the reporter; 0 before
     volatile LONG bDumpRunning;    // the dump thread has started and waits for the box
+    volatile LONG bInDumpJob;      // the dump thread runs the dump job
+    volatile LONG bDumpFaulted;    // the dump job faulted on the dump thread
 };
 
 PathThreads g_threads;
@@ -150,7 +152,9 @@ DWORD WINAPI RunDumpThread(LPVOID)
 {
     InterlockedExchange(&g_state.bDumpRunning, 1);
     WaitForPhase(CrashPhase::BOX_UP, INFINITE);
+    InterlockedExchange(&g_state.bInDumpJob, 1);
     g_threads.jobs.pDump();
+    InterlockedExchange(&g_state.bInDumpJob, 0);
     SetEvent(g_threads.hDumpDone);
     g_threads.jobs.pAfterDump();
     SetEvent(g_threads.hAfterDumpDone);
@@ -177,14 +181,27 @@ bool MakeEvent(HANDLE& hEvent)
 
 // ---- The crash ----
 
-bool ClaimCrash(EXCEPTION_POINTERS* pExceptionInfo)
+bool ClaimCrash(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, uint32_t dwThreadBlock)
 {
     if (InterlockedCompareExchange(&g_state.bClaimed, 1, 0) != 0)
         return false;
-    g_state.crash = { pExceptionInfo, GetCurrentThreadId(), CurrentThreadBlock(),
-                      pExceptionInfo->ExceptionRecord->ExceptionCode };
+    g_state.crash = { pExceptionInfo, dwThreadId, dwThreadBlock, pExceptionInfo->ExceptionRecord->ExceptionCode };
     EnterPhase(CrashPhase::CLAIMED);
     return true;
+}
+
+// The platform's dump writer can fault inside the system on the dump thread (a module's broken
+// debug file, a module that changes under it), where nothing catches it: the dump is given up at
+// once, with a note, rather than waited for. The thread keeps what it holds (the loader lock among
+// it): the reporter ends the process at once.
+void GiveUpDump(DWORD dwCode)
+{
+    if (GetCurrentThreadId() != GetThreadId(g_threads.hDump) || g_state.bInDumpJob == 0)
+        return;
+    InterlockedExchange(&g_state.bInDumpJob, 0);
+    InterlockedExchange(&g_state.bDumpFaulted, 1);
+    g_threads.jobs.pDumpFaulted(dwCode);
+    SetEvent(g_threads.hDumpDone);
 }
 
 // True when the report thread became the reporter; false when this thread must be.
@@ -198,6 +215,23 @@ bool HandOver()
     const HANDLE ahTakenOrGone[] = { g_threads.hTaken, g_threads.hReport };
     WaitForMultipleObjects(2, ahTakenOrGone, FALSE, TAKE_WAIT_MS);
     return !BecomeReporter();
+}
+
+// The claimant becomes the faulting thread of the steps that follow: it hands the report over.
+[[noreturn]] void TakeClaimed(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, uint32_t dwThreadBlock)
+{
+    // One report per process: a later crash waits until the first one's report ends the process.
+    if (!ClaimCrash(pExceptionInfo, dwThreadId, dwThreadBlock)) {
+        GiveUpDump(pExceptionInfo->ExceptionRecord->ExceptionCode);
+        WaitForProcessEnd();
+    }
+    Resume(g_threads.hWatchdog);
+    Resume(g_threads.hDump);
+    Resume(g_threads.hReport);
+    if (HandOver())
+        WaitForProcessEnd();
+    g_threads.jobs.pReport(true);
+    EndProcess(true);
 }
 
 } // namespace
@@ -219,16 +253,17 @@ bool StartCrashPath(const CrashJobs& jobs)
 
 void TakeCrash(EXCEPTION_POINTERS* pExceptionInfo)
 {
-    // One report per process: a later crash waits until the first one's report ends the process.
-    if (!ClaimCrash(pExceptionInfo))
-        WaitForProcessEnd();
-    Resume(g_threads.hWatchdog);
-    Resume(g_threads.hDump);
-    Resume(g_threads.hReport);
-    if (HandOver())
-        WaitForProcessEnd();
-    g_threads.jobs.pReport(true);
-    EndProcess(true);
+    TakeClaimed(pExceptionInfo, GetCurrentThreadId(), CurrentThreadBlock());
+}
+
+void TakeFreeze(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, uint32_t dwThreadBlock)
+{
+    TakeClaimed(pExceptionInfo, dwThreadId, dwThreadBlock);
+}
+
+bool CrashClaimed()
+{
+    return g_state.bClaimed != 0;
 }
 
 const CrashRecord& TheCrash()
@@ -262,6 +297,8 @@ bool FinishDump()
     }
     const HANDLE ahDoneOrGone[] = { g_threads.hDumpDone, g_threads.hDump };
     const DWORD dwWaited = WaitForMultipleObjects(2, ahDoneOrGone, FALSE, DUMP_WAIT_MS);
+    if (g_state.bDumpFaulted != 0)
+        return false;
     if (dwWaited == WAIT_OBJECT_0 + 1 && WaitForSingleObject(g_threads.hDumpDone, 0) != WAIT_OBJECT_0) {
         g_threads.jobs.pDump();
         return true;

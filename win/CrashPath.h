@@ -33,6 +33,7 @@ struct CrashJobs {
                                                    // faulting thread is the reporter
     void (*pDump)();                               // once the box is up, on the dump thread or the reporter
     void (*pAfterDump)();                          // on the dump thread after the dump, while it waits
+    void (*pDumpFaulted)(DWORD dwCode);            // on the dump thread, when the dump faulted inside it
 };
 
 // In order; a later phase has passed every earlier one.
@@ -48,8 +49,17 @@ constexpr DWORD END_BOUND_MS = 8000;
 // At load: the events and the three threads. False when the path cannot hand over.
 bool StartCrashPath(const CrashJobs& jobs);
 
-// On the faulting thread, from the filter: steps 1 to 3. Never returns.
+// On the faulting thread, from the filter: steps 1 to 3. Never returns. A fault of the dump job on the
+// dump thread runs pDumpFaulted and ends the wait for the dump.
 [[noreturn]] void TakeCrash(EXCEPTION_POINTERS* pExceptionInfo);
+
+// From the freeze watch, after the player chose to end the game: the freeze enters the path as a
+// crash of the thread dwThreadId (the game's main thread, held suspended), whose thread block is at
+// dwThreadBlock, with the freeze's exception. Never returns.
+[[noreturn]] void TakeFreeze(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, uint32_t dwThreadBlock);
+
+// Whether a crash or a freeze claimed the record: the game stands still then for good.
+bool CrashClaimed();
 
 // The record of the crash that was claimed; valid once a crash was.
 const CrashRecord& TheCrash();
@@ -62,8 +72,8 @@ void EnterPhase(CrashPhase phase);
 // Before the box: the dump thread may begin once the box is up.
 void LetDumpBegin();
 
-// After OK: whether the dump is done, waited for at most DUMP_WAIT_MS. Where the dump thread never
-// ran or is gone, the dump job runs here and now.
+// After OK: whether the dump is done, waited for at most DUMP_WAIT_MS; false at once when it faulted.
+// Where the dump thread never ran or is gone, the dump job runs here and now.
 bool FinishDump();
 
 // After the dump: whether the job after it is done, waited for at most AFTER_DUMP_WAIT_MS; true at

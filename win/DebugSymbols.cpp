@@ -12,6 +12,7 @@
 #include "core/SectionText.h"
 #include "core/TextFormat.h"
 #include "win/CheckedRead.h"
+#include "win/FileAt.h"
 #include "win/LoaderLock.h"
 #include "win/Minidump.h"
 #include "win/ReportFile.h"
@@ -44,7 +45,23 @@ struct PdbModule {
     const ModuleEntry* pModule;
     wchar_t wszModule[MAX_PATH];
     wchar_t wszPdb[MAX_PATH];
+    char szFault[96];   // why the PDB is not used; empty for a sound one
 };
+
+// The head of a PDB, the multi-stream file of MSF 7.00: blocks of one size, the directory's size
+// and the block that lists the directory's blocks.
+struct MsfHead {
+    char     szMagic[32];
+    uint32_t dwBlockSize;
+    uint32_t dwFreeMapBlock;
+    uint32_t nBlocks;
+    uint32_t dwDirectoryBytes;
+    uint32_t dwUnknown;
+    uint32_t dwDirectoryMap;
+};
+constexpr char MSF_MAGIC[32] = "Microsoft C/C++ MSF 7.00\r\n\x1a" "DS\0\0";
+constexpr size_t MAX_DIRECTORY_BLOCKS = 1024;
+uint32_t g_adwDirectoryBlocks[MAX_DIRECTORY_BLOCKS];
 
 PdbModule g_aPdbModules[MAX_PDB_MODULES];
 wchar_t g_wszSearchPath[MAX_PDB_MODULES * MAX_PATH];
@@ -124,6 +141,42 @@ bool FindPdb(const ModuleEntry& module, PdbModule& pdb)
     return FileExists(pdb.wszPdb);
 }
 
+// The system's symbol library parses a PDB on the thread that asks, and a broken one (cut short by a
+// download, or bytes of something else under its name) can fault inside the system where nothing
+// catches it: only a PDB whose head, size and directory's blocks agree is handed to it. Writes why
+// not into pdb.szFault.
+void CheckPdb(PdbModule& pdb)
+{
+    pdb.szFault[0] = '\0';
+    HANDLE hFile = CreateFileW(pdb.wszPdb, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) {
+        FormatText(pdb.szFault, sizeof pdb.szFault, "it could not be opened (error %lu)", GetLastError());
+        return;
+    }
+    DWORD dwHigh = 0;
+    const DWORD dwSize = GetFileSize(hFile, &dwHigh);
+    MsfHead head;
+    const uint32_t dwBlock = ReadFileAt(hFile, 0, &head, sizeof head) ? head.dwBlockSize : 0;
+    const uint32_t nDirectoryBlocks = dwBlock != 0 ? (head.dwDirectoryBytes + dwBlock - 1) / dwBlock : 0;
+    if (dwHigh != 0 || dwSize == INVALID_FILE_SIZE || dwBlock == 0 || memcmp(head.szMagic, MSF_MAGIC, sizeof MSF_MAGIC) != 0)
+        FormatText(pdb.szFault, sizeof pdb.szFault, "not a PDB of the MSF 7.00 form");
+    else if ((dwBlock != 512 && dwBlock != 1024 && dwBlock != 2048 && dwBlock != 4096) ||
+             (head.dwFreeMapBlock != 1 && head.dwFreeMapBlock != 2) || head.dwDirectoryMap >= head.nBlocks ||
+             head.dwDirectoryBytes == 0 || nDirectoryBlocks > MAX_DIRECTORY_BLOCKS ||
+             nDirectoryBlocks * sizeof(uint32_t) > dwBlock)
+        FormatText(pdb.szFault, sizeof pdb.szFault, "its head is broken");
+    else if (static_cast<uint64_t>(head.nBlocks) * dwBlock != dwSize)
+        FormatText(pdb.szFault, sizeof pdb.szFault, "cut short or padded: %lu bytes, its head says %llu", dwSize,
+                   static_cast<unsigned long long>(head.nBlocks) * dwBlock);
+    else if (!ReadFileAt(hFile, head.dwDirectoryMap * dwBlock, g_adwDirectoryBlocks, nDirectoryBlocks * sizeof(uint32_t)))
+        FormatText(pdb.szFault, sizeof pdb.szFault, "its directory could not be read");
+    for (uint32_t i = 0; pdb.szFault[0] == '\0' && i < nDirectoryBlocks; ++i)
+        if (g_adwDirectoryBlocks[i] == 0 || g_adwDirectoryBlocks[i] >= head.nBlocks)
+            FormatText(pdb.szFault, sizeof pdb.szFault, "its directory names a block past its end");
+    CloseHandle(hFile);
+}
+
 size_t FindPdbModules(const CrashSnapshot& snap)
 {
     size_t nFound = 0;
@@ -131,8 +184,10 @@ size_t FindPdbModules(const CrashSnapshot& snap)
         if (KindOf(snap.aModules[i], snap) == ModuleKind::SYSTEM)
             continue;
         g_aPdbModules[nFound].pModule = &snap.aModules[i];
-        if (FindPdb(snap.aModules[i], g_aPdbModules[nFound]))
+        if (FindPdb(snap.aModules[i], g_aPdbModules[nFound])) {
+            CheckPdb(g_aPdbModules[nFound]);
             ++nFound;
+        }
     }
     return nFound;
 }
@@ -150,7 +205,7 @@ void AddressLine(TextSink& sink, const SymbolLibrary& library, const CrashSnapsh
     const ModuleEntry* pModule = FindModule(snap.aModules, snap.nModules, dwAddress);
     bool bHasPdb = false;
     for (size_t i = 0; i < nPdbModules; ++i)
-        bHasPdb = bHasPdb || g_aPdbModules[i].pModule == pModule;
+        bHasPdb = bHasPdb || (g_aPdbModules[i].pModule == pModule && g_aPdbModules[i].szFault[0] == '\0');
     if (pModule == nullptr || !bHasPdb)
         return;
 
@@ -189,8 +244,12 @@ void LookUp(TextSink& sink, const SymbolLibrary& library, const CrashSnapshot& s
         char szPdb[3 * MAX_PATH];
         Utf8(g_aPdbModules[i].wszModule, szModule, sizeof szModule);
         Utf8(g_aPdbModules[i].wszPdb, szPdb, sizeof szPdb);
+        if (g_aPdbModules[i].szFault[0] != '\0') {
+            Line(sink, "  PDB:            %s, %s: not used, %s", FileNameOf(szModule), szPdb, g_aPdbModules[i].szFault);
+            continue;
+        }
         Line(sink, "  PDB:            %s, %s", FileNameOf(szModule), szPdb);
-        wcscat(g_wszSearchPath, i == 0 ? L"" : L";");
+        wcscat(g_wszSearchPath, g_wszSearchPath[0] == L'\0' ? L"" : L";");
         wcscat(g_wszSearchPath, g_aPdbModules[i].wszPdb);
         *wcsrchr(g_wszSearchPath, L'\\') = L'\0';
     }
@@ -201,7 +260,8 @@ void LookUp(TextSink& sink, const SymbolLibrary& library, const CrashSnapshot& s
         return;
     }
     for (size_t i = 0; i < nPdbModules; ++i)
-        library.pLoadModule(hProcess, nullptr, g_aPdbModules[i].wszModule, nullptr, g_aPdbModules[i].pModule->dwBase,
+        if (g_aPdbModules[i].szFault[0] == '\0')
+            library.pLoadModule(hProcess, nullptr, g_aPdbModules[i].wszModule, nullptr, g_aPdbModules[i].pModule->dwBase,
                             g_aPdbModules[i].pModule->dwSize, nullptr, 0);
 
     AddressLine(sink, library, snap, nPdbModules, "Fault address:", snap.registers.general.dwEip);

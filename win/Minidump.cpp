@@ -36,6 +36,7 @@ static_assert(UNLOADED_MODULE_LIST_STREAM == UnloadedModuleListStream);
 static_assert(MEMORY_INFO_LIST_STREAM == MemoryInfoListStream && THREAD_INFO_LIST_STREAM == ThreadInfoListStream);
 static_assert(sizeof(MINIDUMP_MEMORY_INFO_LIST) == 16 && sizeof(MINIDUMP_MEMORY_INFO) == 48);
 
+using SymSetOptionsFunction = DWORD(WINAPI*)(DWORD);
 using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
                                                 PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
 
@@ -83,11 +84,20 @@ bool MakeDumpPath()
     return true;
 }
 
+// The writer starts the symbol library for the process when it finds it not started, and that loads
+// every module's debug symbols at once: a broken PDB beside a mod faults inside the system, on the
+// dump thread, where nothing catches it. Deferred loads keep it to the module lists, which is all
+// that the dump takes.
 MiniDumpWriteDumpFunction LoadDumpWriter()
 {
     HMODULE hWriter = LoadSystemDbghelp();
     if (hWriter == nullptr)
         return nullptr;
+    const auto pSetOptions = reinterpret_cast<SymSetOptionsFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(hWriter, "SymSetOptions")));
+    if (pSetOptions == nullptr)
+        return nullptr;
+    pSetOptions(SYMOPT_DEFERRED_LOADS | SYMOPT_FAIL_CRITICAL_ERRORS | SYMOPT_NO_PROMPTS);
     return reinterpret_cast<MiniDumpWriteDumpFunction>(
         reinterpret_cast<void (*)()>(GetProcAddress(hWriter, "MiniDumpWriteDump")));
 }
@@ -226,6 +236,67 @@ void CompleteStreams(HANDLE hFile, DumpOutcome& outcome)
 
 namespace {
 
+// The end of the bytes that loc points to, or qwEnd where that lies further.
+uint64_t Further(uint64_t qwEnd, const MINIDUMP_LOCATION_DESCRIPTOR& loc)
+{
+    return loc.DataSize != 0 && uint64_t{ loc.Rva } + loc.DataSize > qwEnd ? uint64_t{ loc.Rva } + loc.DataSize : qwEnd;
+}
+
+// The end of the bytes that a memory list's ranges or a thread list's stacks and contexts point to;
+// entries that the file cuts off count as needed.
+uint64_t ListEnd(HANDLE hFile, const MINIDUMP_DIRECTORY& entry, uint64_t qwEnd)
+{
+    ULONG32 nEntries = 0;
+    if (!ReadFileAt(hFile, entry.Location.Rva, &nEntries, sizeof nEntries))
+        return qwEnd;
+    const bool bThreads = entry.StreamType == ThreadListStream;
+    const DWORD dwEntrySize = bThreads ? sizeof(MINIDUMP_THREAD) : sizeof(MINIDUMP_MEMORY_DESCRIPTOR);
+    const DWORD dwFirst = entry.Location.Rva + sizeof nEntries;
+    const uint64_t qwListEnd = dwFirst + uint64_t{ nEntries } * dwEntrySize;
+    for (ULONG32 i = 0; i < nEntries && i < MAX_THREADS; ++i) {
+        const DWORD dwAt = dwFirst + i * dwEntrySize;
+        MINIDUMP_THREAD thread;
+        MINIDUMP_MEMORY_DESCRIPTOR range;
+        if (bThreads && ReadFileAt(hFile, dwAt, &thread, sizeof thread))
+            qwEnd = Further(Further(qwEnd, thread.Stack.Memory), thread.ThreadContext);
+        else if (!bThreads && ReadFileAt(hFile, dwAt, &range, sizeof range))
+            qwEnd = Further(qwEnd, range.Memory);
+        else
+            return qwEnd > qwListEnd ? qwEnd : qwListEnd;
+    }
+    return qwEnd;
+}
+
+} // namespace
+
+bool DumpIsWhole(HANDLE hFile, uint32_t& dwFileBytes, uint32_t& dwNeededBytes)
+{
+    DWORD dwHigh = 0;
+    dwFileBytes = GetFileSize(hFile, &dwHigh);
+    if (dwFileBytes == INVALID_FILE_SIZE || dwHigh != 0)
+        dwFileBytes = 0;
+    uint64_t qwEnd = sizeof(MINIDUMP_HEADER);
+    MINIDUMP_HEADER header;
+    const bool bDump = ReadFileAt(hFile, 0, &header, sizeof header) && header.Signature == DUMP_SIGNATURE;
+    if (bDump) {
+        const ULONG32 nStreams = header.NumberOfStreams < MAX_DIRECTORY_ENTRIES ? header.NumberOfStreams
+                                                                                 : MAX_DIRECTORY_ENTRIES;
+        qwEnd = Further(qwEnd, { static_cast<ULONG32>(nStreams * sizeof(MINIDUMP_DIRECTORY)), header.StreamDirectoryRva });
+        for (ULONG32 i = 0; i < nStreams; ++i) {
+            MINIDUMP_DIRECTORY entry;
+            if (!ReadFileAt(hFile, header.StreamDirectoryRva + i * static_cast<DWORD>(sizeof entry), &entry, sizeof entry))
+                break;
+            qwEnd = Further(qwEnd, entry.Location);
+            if (entry.StreamType == MemoryListStream || entry.StreamType == ThreadListStream)
+                qwEnd = ListEnd(hFile, entry, qwEnd);
+        }
+    }
+    dwNeededBytes = qwEnd > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(qwEnd);
+    return bDump && dwFileBytes >= qwEnd;
+}
+
+namespace {
+
 // The writer takes a thread's stack from its thread block's bounds: a block overwritten with
 // implausible ones would have it copy gigabytes of whatever lies above, for longer than the dump
 // may take. A stack that is not committed memory all the way to its end is left out here, and
@@ -247,13 +318,13 @@ DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, 
 {
     MiniDumpWriteDumpFunction pWriteDump = LoadDumpWriter();
     if (pWriteDump == nullptr)
-        return { DumpResult::NO_WRITER, 0, 0, false };
+        return { DumpResult::NO_WRITER, 0, 0, false, 0, 0, 0 };
 
     // Shared for deletion only, so that an unfinished dump can be discarded while it is written.
     HANDLE hFile = CreateFileW(g_wszDumpFile, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
-        return { DumpResult::NO_FILE, 0, 0, false };
+        return { DumpResult::NO_FILE, 0, 0, false, GetLastError(), 0, 0 };
     MINIDUMP_EXCEPTION_INFORMATION exception = { dwThreadId, CopyExceptionForDump(pExceptionInfo), FALSE };
     MINIDUMP_USER_STREAM aStreams[] = {
         { CommentStreamA, static_cast<ULONG>(strlen(szText) + 1), const_cast<char*>(szText) },
@@ -261,17 +332,20 @@ DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, 
     };
     MINIDUMP_USER_STREAM_INFORMATION streams = { sizeof aStreams / sizeof aStreams[0], aStreams };
     MINIDUMP_CALLBACK_INFORMATION callback = { BoundStacks, nullptr };
-    DumpOutcome outcome = { DumpResult::REFUSED, 0, 0, false };
+    DumpOutcome outcome = { DumpResult::REFUSED, 0, 0, false, 0, 0, 0 };
     for (uint32_t dwType : DUMP_TYPES) {
         SetFilePointer(hFile, 0, nullptr, FILE_BEGIN);
         SetEndOfFile(hFile);
         if (pWriteDump(GetCurrentProcess(), GetCurrentProcessId(), hFile, static_cast<MINIDUMP_TYPE>(dwType), &exception,
                        &streams, &callback)) {
-            outcome = { DumpResult::WRITTEN, dwType, 0, false };
+            outcome = { DumpResult::WRITTEN, dwType, 0, false, 0, 0, 0 };
             CompleteStreams(hFile, outcome);
             break;
         }
     }
+    // A writer may call a dump whose writes failed (a full disk) a success.
+    if (outcome.result == DumpResult::WRITTEN && !DumpIsWhole(hFile, outcome.dwFileBytes, outcome.dwNeededBytes))
+        outcome.result = DumpResult::CUT;
     CloseHandle(hFile);
     if (outcome.result != DumpResult::WRITTEN)
         DeleteFileW(g_wszDumpFile);   // a partial dump is no use to anyone
@@ -292,7 +366,7 @@ HMODULE LoadSystemDbghelp()
 
 DumpOutcome WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, const char* szText)
 {
-    DumpOutcome outcome = { DumpResult::NO_FILE, 0, 0, false };
+    DumpOutcome outcome = { DumpResult::NO_FILE, 0, 0, false, ERROR_BAD_PATHNAME, 0, 0 };
     if (MakeDumpPath()) {
         DeleteFileW(g_wszDumpFile);   // a dump of an earlier crash must not pass for this one's
         outcome.result = DumpResult::LOADER_LOCKED;

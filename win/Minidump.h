@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "core/DumpType.h"
 
 // Writes the dump of the process for the exception of thread dwThreadId: its threads with their
@@ -21,6 +23,11 @@ DumpOutcome WriteMinidump(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, 
 // plugin's own list that list by changing its directory entry, and sets bMemoryInfoAdded. Sets
 // outcome.dwStreamsMissing to the streams that outcome.dwType asks for and the file lacks.
 void CompleteStreams(HANDLE hFile, DumpOutcome& outcome);
+
+// True when hFile holds a dump whose directory, streams, memory ranges and stacks all lie inside it:
+// its size, in dwFileBytes, reaches dwNeededBytes, the end of the furthest of them. A file of no
+// byte, or too short for its header, is never whole.
+bool DumpIsWhole(HANDLE hFile, uint32_t& dwFileBytes, uint32_t& dwNeededBytes);
 
 // Removes the dump while it is still being written: the file goes when its writer's handle closes,
 // at the latest when the process ends.

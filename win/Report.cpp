@@ -4,6 +4,7 @@
 
 #include "core/BoxText.h"
 #include "core/ExtendedSection.h"
+#include "core/FreezeText.h"
 #include "core/ReportText.h"
 #include "win/CrashBox.h"
 #include "win/CrashPath.h"
@@ -12,7 +13,9 @@
 #include "win/HostCodeFile.h"
 #include "win/LoaderLock.h"
 #include "win/Minidump.h"
+#include "win/MissionFile.h"
 #include "win/ReportFile.h"
+#include "win/TakeFreeze.h"
 
 namespace {
 
@@ -32,23 +35,31 @@ char g_szFileText[ERROR_STRING_SIZE + 4 + EXTENDED_SECTION_SIZE];   // report, s
 
 // errordump.txt: the report goes to the file before the rest of the facts are taken, so that a
 // fault in their reads, which ends the process through the guard, still leaves the report whole.
-SaveOutcome WriteReportFile()
+SaveOutcome WriteReportFile(const CrashRecord& crash)
 {
-    const CrashRecord& crash = TheCrash();
+    // Each part adds to a snapshot that starts empty; a freeze's report, withdrawn, may have filled it.
+    memset(static_cast<void*>(&g_snapshot), 0, sizeof g_snapshot);   // its defaults are all zero
     TakeReportFacts(g_snapshot, *crash.pExceptionInfo, g_hook);
     const ScriptSnapshot& script = g_snapshot.script;
-    ComposeWholeReport({ g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump }, crash.dwCode,
-                       g_snapshot.registers.general, *g_hook.pLastCommand,
-                       script.bHaveParamSlots ? script.adwParamSlots : nullptr);
-    const SaveOutcome saved = OpenReportFile();
+    const ReportBuffers buffers = { g_szCodeLine, g_szErrorDesc, g_szErrorString, g_szOpcodeParamDump };
+    const uint32_t* pSlots = script.bHaveParamSlots ? script.adwParamSlots : nullptr;
+    // A freeze has no fault to diagnose: its error line says where the game stands.
+    g_snapshot.bFrozen = crash.dwCode == FREEZE_CODE;
+    if (g_snapshot.bFrozen) {
+        g_snapshot.freeze = TheFreezeFacts();
+        FreezeErrorText(g_szErrorDesc, sizeof g_szErrorDesc, g_snapshot.freeze);
+        ComposeAroundDescription(buffers, crash.dwCode, g_snapshot.registers.general, *g_hook.pLastCommand, pSlots);
+    } else {
+        ComposeWholeReport(buffers, crash.dwCode, g_snapshot.registers.general, *g_hook.pLastCommand, pSlots);
+    }
+    OpenReportFile();
     AppendToReportFile(g_szErrorString);
 
     TakeSectionFacts(g_snapshot, *crash.pExceptionInfo, crash.dwThreadBlock, g_hook);
     ComposeExtendedSection(g_szExtendedSection, sizeof g_szExtendedSection, g_snapshot);
     AppendToReportFile(SectionSeparator(g_szErrorString));
     AppendToReportFile(g_szExtendedSection);
-    CloseReportFile();
-    return saved;
+    return CloseReportFile();
 }
 
 // The watcher stays silent once the report is in a file or the player saw its box, and says that a
@@ -85,7 +96,7 @@ void ReportCrash(bool bFaulting)
 {
     g_hook.pWatch->dwCrashCode = TheCrash().dwCode;
     TellWatcher(GameState::CRASH_TAKEN);
-    const SaveOutcome saved = WriteReportFile();
+    const SaveOutcome saved = WriteReportFile(TheCrash());
     if (saved.place != SaveOutcome::Place::NOWHERE)
         TellWatcher(GameState::REPORT_DELIVERED);
     if (!BoxCanShow(bFaulting))
@@ -94,7 +105,11 @@ void ReportCrash(bool bFaulting)
     ComposeBoxText(g_szBoxText, g_szErrorString, saved);
     JoinReportFileText(g_szFileText, sizeof g_szFileText, g_szErrorString, g_szExtendedSection);
     LetDumpBegin();
-    ShowCrashBox(g_szBoxText);
+    // At a freeze the player has answered already, in the freeze's box.
+    if (g_snapshot.bFrozen)
+        EnterPhase(CrashPhase::BOX_CLOSED);
+    else
+        ShowCrashBox(g_szBoxText);
     TellWatcher(GameState::REPORT_DELIVERED);
     const bool bDumpDone = FinishDump();
     const bool bSymbolsDone = bDumpDone && FinishAfterDump();
@@ -106,13 +121,30 @@ void ReportCrash(bool bFaulting)
     EndProcess(!bDumpDone || !bSymbolsDone);
 }
 
+void WriteFreezeReport(const CrashRecord& freeze)
+{
+    WriteReportFile(freeze);
+}
+
+void WithdrawFreezeReport()
+{
+    RemoveSavedReport();
+}
+
 void WriteCrashDump()
 {
     const CrashRecord& crash = TheCrash();
     AppendDumpNote(WriteMinidump(crash.pExceptionInfo, crash.dwThreadId, g_szFileText), strlen(g_szFileText));
 }
 
+void NoteDumpFault(DWORD dwCode)
+{
+    DiscardMinidump();
+    AppendDumpNote({ DumpResult::WRITER_FAULTED, 0, 0, false, dwCode, 0, 0 }, strlen(g_szFileText));
+}
+
 void AppendCrashSymbols()
 {
+    AppendMissionPlaces(g_snapshot, g_szFileText);
     AppendDebugSymbols(g_snapshot, g_szFileText);
 }

@@ -4,6 +4,7 @@
 // as its jobs.
 #pragma once
 
+#include "win/CrashPath.h"
 #include "win/TakeSnapshot.h"
 
 // At load: what the hook keeps, read at the crash; the file's paths and the executable's file,
@@ -14,8 +15,19 @@ void PrepareReport(const HookRecords& hook);
 // the reporter, and the report thread may never have run.
 [[noreturn]] void ReportCrash(bool bFaulting);
 
+// While the player is asked at a freeze, before any crash: the freeze's report and section in
+// errordump.txt, so that a game ended from outside leaves them; withdrawn when the game moves
+// again or the player keeps waiting.
+void WriteFreezeReport(const CrashRecord& freeze);
+void WithdrawFreezeReport();
+
 // On the dump thread while the box is up: the dump, then the note on it in errordump.txt.
 void WriteCrashDump();
 
-// On the dump thread after the dump: the debug symbols of the section's addresses.
+// On the dump thread, when the dump writer faulted with dwCode: the unfinished dump removed, and the
+// note that says so.
+void NoteDumpFault(DWORD dwCode);
+
+// On the dump thread after the dump: the running mission's places in main.scm, then the debug
+// symbols of the section's addresses.
 void AppendCrashSymbols();

@@ -36,6 +36,13 @@ HANDLE g_hFile = INVALID_HANDLE_VALUE;
 const Folder* g_pCreatedIn;
 const Folder* g_pFilesIn;
 wchar_t g_wszNone[1];
+SaveOutcome g_saved;
+
+// The texts appended so far, all static: a folder that cannot take them all hands them whole to the
+// next one.
+constexpr size_t MAX_PIECES = 8;
+const char* g_apszPieces[MAX_PIECES];
+size_t g_nPieces;
 
 // wszPath (nChars characters, not terminated) is a folder's full path, with or without its last
 // backslash. False when it is too long.
@@ -77,7 +84,7 @@ NTSTATUS OpenNative(const UNICODE_STRING* pName, HANDLE hRoot, ACCESS_MASK acces
     OBJECT_ATTRIBUTES attributes;
     InitializeObjectAttributes(&attributes, const_cast<UNICODE_STRING*>(pName), OBJ_CASE_INSENSITIVE, hRoot, nullptr);
     IO_STATUS_BLOCK io;
-    return NtCreateFile(&hFile, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ,
+    return NtCreateFile(&hFile, access | DELETE | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ,
                         dwDisposition, FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
 }
 
@@ -116,6 +123,67 @@ HANDLE TakeCurrentFolder()
     return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(current.dwHandle));
 }
 
+
+// Writes the whole text; the system's error code when it could not, ERROR_DISK_FULL for a write that
+// stopped short without one.
+DWORD WriteWhole(HANDLE hFile, const char* szText)
+{
+    const DWORD dwLength = static_cast<DWORD>(strlen(szText));
+    DWORD dwWritten = 0;
+    if (!WriteFile(hFile, szText, dwLength, &dwWritten, nullptr))
+        return GetLastError();
+    return dwWritten == dwLength ? 0 : ERROR_DISK_FULL;
+}
+
+// The file made in a folder that could not take the text goes: emptied first, so that a file the
+// system will not remove is at least no cut report. The folder's error becomes the write's.
+void RemoveCreatedFile(DWORD dwError)
+{
+    SetFilePointer(g_hFile, 0, nullptr, FILE_BEGIN);
+    SetEndOfFile(g_hFile);
+    FILE_DISPOSITION_INFORMATION disposition = { TRUE };
+    IO_STATUS_BLOCK io;
+    NtSetInformationFile(g_hFile, &io, &disposition, sizeof disposition, FileDispositionInformation);
+    CloseHandle(g_hFile);
+    g_hFile = INVALID_HANDLE_VALUE;
+    if (g_pCreatedIn == &g_tempFolder)
+        g_saved.dwTempError = dwError;
+    else if (g_pCreatedIn == &g_gameFolder)
+        g_saved.dwGameError = dwError;
+    else
+        g_saved.dwFolderError = dwError;
+}
+
+// No folder takes the file.
+void SaveNowhere()
+{
+    g_saved.place = SaveOutcome::Place::NOWHERE;
+    g_saved.pszSavedFile = nullptr;
+    g_pCreatedIn = nullptr;
+}
+
+// After the folder that g_pCreatedIn names failed: the game's folder of load time, when the game has
+// left it and it was not tried yet, then the temp folder. False when none takes the file.
+bool OpenInNextFolder()
+{
+    if (g_pCreatedIn == &g_currentFolder && g_saved.bMoved) {
+        g_saved.dwGameError = CreateIn(g_gameFolder);
+        g_saved.place = SaveOutcome::Place::GAME_FOLDER;
+        g_saved.pszSavedFile = g_szGameFile;
+        g_pCreatedIn = &g_gameFolder;
+    }
+    if (g_hFile == INVALID_HANDLE_VALUE && g_pCreatedIn != &g_tempFolder && g_pCreatedIn != nullptr) {
+        g_saved.dwTempError = CreateIn(g_tempFolder);
+        g_saved.place = SaveOutcome::Place::TEMP_FOLDER;
+        g_saved.pszSavedFile = g_szTempFile;
+        g_pCreatedIn = &g_tempFolder;
+    }
+    if (g_hFile == INVALID_HANDLE_VALUE)
+        SaveNowhere();
+    g_pFilesIn = g_pCreatedIn != nullptr ? g_pCreatedIn : &g_currentFolder;
+    return g_hFile != INVALID_HANDLE_VALUE;
+}
+
 } // namespace
 
 void PrepareReportFile()
@@ -134,47 +202,48 @@ void PrepareReportFile()
 SaveOutcome OpenReportFile()
 {
     const HANDLE hCurrent = TakeCurrentFolder();
-    SaveOutcome saved = { SaveOutcome::Place::CURRENT_FOLDER, false, 0, 0, 0, nullptr };
-    saved.bMoved = !g_currentFolder.bReady || !g_gameFolder.bReady ||
-                   wcscmp(g_currentFolder.wszFolder, g_gameFolder.wszFolder) != 0;
+    g_saved = { SaveOutcome::Place::CURRENT_FOLDER, false, 0, 0, 0, nullptr };
+    g_saved.bMoved = !g_currentFolder.bReady || !g_gameFolder.bReady ||
+                     wcscmp(g_currentFolder.wszFolder, g_gameFolder.wszFolder) != 0;
+    g_nPieces = 0;
     UNICODE_STRING name;
     RtlInitUnicodeString(&name, REPORT_FILE_NAME);
-    saved.dwFolderError = hCurrent != nullptr ? CreateAt(&name, hCurrent) : CreateIn(g_currentFolder);
+    g_saved.dwFolderError = hCurrent != nullptr ? CreateAt(&name, hCurrent) : CreateIn(g_currentFolder);
     g_pCreatedIn = &g_currentFolder;
-    if (saved.dwFolderError != 0 && saved.bMoved) {
-        saved.dwGameError = CreateIn(g_gameFolder);
-        saved.place = SaveOutcome::Place::GAME_FOLDER;
-        saved.pszSavedFile = g_szGameFile;
-        g_pCreatedIn = &g_gameFolder;
-    }
-    if (g_hFile == INVALID_HANDLE_VALUE) {
-        saved.dwTempError = CreateIn(g_tempFolder);
-        saved.place = SaveOutcome::Place::TEMP_FOLDER;
-        saved.pszSavedFile = g_szTempFile;
-        g_pCreatedIn = &g_tempFolder;
-    }
-    if (g_hFile == INVALID_HANDLE_VALUE) {
-        saved.place = SaveOutcome::Place::NOWHERE;
-        saved.pszSavedFile = nullptr;
-        g_pCreatedIn = nullptr;
-    }
-    g_pFilesIn = g_pCreatedIn != nullptr ? g_pCreatedIn : &g_currentFolder;
-    return saved;
+    g_pFilesIn = &g_currentFolder;
+    if (g_saved.dwFolderError != 0)
+        OpenInNextFolder();
+    return g_saved;
 }
 
 void AppendToReportFile(const char* szText)
 {
     if (g_hFile == INVALID_HANDLE_VALUE)
         return;
-    DWORD dwWritten;
-    WriteFile(g_hFile, szText, static_cast<DWORD>(strlen(szText)), &dwWritten, nullptr);
+    const bool bKept = g_nPieces < MAX_PIECES;
+    if (bKept)
+        g_apszPieces[g_nPieces++] = szText;
+    DWORD dwError = WriteWhole(g_hFile, szText);
+    // A folder that cannot take the text, most often one on a full disk, keeps no cut file: the
+    // texts so far go whole to the next folder. Each turn leaves a folder for good: at most three.
+    while (dwError != 0) {
+        RemoveCreatedFile(dwError);
+        if (!bKept)
+            SaveNowhere();
+        if (!OpenInNextFolder())
+            return;
+        dwError = 0;
+        for (size_t i = 0; i < g_nPieces && dwError == 0; ++i)
+            dwError = WriteWhole(g_hFile, g_apszPieces[i]);
+    }
 }
 
-void CloseReportFile()
+SaveOutcome CloseReportFile()
 {
     if (g_hFile != INVALID_HANDLE_VALUE)
         CloseHandle(g_hFile);
     g_hFile = INVALID_HANDLE_VALUE;
+    return g_saved;
 }
 
 void AppendDumpNote(const DumpOutcome& outcome, size_t nTextSize)
@@ -195,12 +264,25 @@ void AppendToSavedReport(const char* szText, size_t nMinSize, size_t nMaxSize)
         return;
     // Opened again by its native path, as it was made.
     HANDLE hFile;
-    if (!NT_SUCCESS(OpenNative(&g_pCreatedIn->file, nullptr, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_OPEN, hFile)))
+    if (!NT_SUCCESS(OpenNative(&g_pCreatedIn->file, nullptr, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_OPEN, hFile)))
         return;
     DWORD dwHigh = 0;
     const DWORD dwSize = GetFileSize(hFile, &dwHigh);
-    DWORD dwWritten;
-    if (dwHigh == 0 && dwSize != INVALID_FILE_SIZE && dwSize >= nMinSize && dwSize <= nMaxSize)
-        WriteFile(hFile, szText, static_cast<DWORD>(strlen(szText)), &dwWritten, nullptr);
+    // A text that does not fit whole is taken back: the file ends where it ended before.
+    if (dwHigh == 0 && dwSize != INVALID_FILE_SIZE && dwSize >= nMinSize && dwSize <= nMaxSize &&
+        SetFilePointer(hFile, 0, nullptr, FILE_END) == dwSize && WriteWhole(hFile, szText) != 0 &&
+        SetFilePointer(hFile, static_cast<LONG>(dwSize), nullptr, FILE_BEGIN) == dwSize)
+        SetEndOfFile(hFile);
     CloseHandle(hFile);
+}
+
+void RemoveSavedReport()
+{
+    if (g_pCreatedIn == nullptr || !g_pCreatedIn->bReady)
+        return;
+    wchar_t wszPath[PATH_CHARS];
+    wcscpy(wszPath, g_pCreatedIn->wszFile);
+    wszPath[1] = L'\\';   // "\??\" back to "\\?\"
+    DeleteFileW(wszPath);
+    g_pCreatedIn = nullptr;
 }

@@ -16,10 +16,13 @@ void PrepareReportFile();
 // where it went.
 SaveOutcome OpenReportFile();
 
-// Appends the text to the open file; nothing when no file could be opened.
+// Appends szText, which stays in place until the file is closed, to the open file; nothing when no
+// file could be opened. Where the folder cannot take it whole (a full disk), the file there is
+// removed and every text appended so far goes to the next folder.
 void AppendToReportFile(const char* szText);
 
-void CloseReportFile();
+// Says where the whole text went: the place that OpenReportFile said, or a later one.
+SaveOutcome CloseReportFile();
 
 // The folder of the crash's files, as a Win32 path that ends in a backslash: the report's, or, when
 // none could be written, the current folder of the crash. Empty before OpenReportFile.
@@ -27,8 +30,13 @@ const wchar_t* CrashFilesFolder();
 
 // After the crash path has closed the file: appends szText to it when its size lies between nMinSize
 // and nMaxSize, so that only the file that holds this crash's text takes it, not an older report
-// that could not be replaced, nor one that took it already.
+// that could not be replaced, nor one that took it already. A text that does not fit whole is cut
+// off again: the file keeps what it held.
 void AppendToSavedReport(const char* szText, size_t nMinSize, size_t nMaxSize);
+
+// Removes the file that OpenReportFile made, by its path: a report written while the player was
+// asked at a freeze, withdrawn when the game moved again. Not at crash time: it takes the heap.
+void RemoveSavedReport();
 
 // The note on the dump's outcome, appended only to the file that holds this crash's text of
 // nTextSize bytes and nothing more.

@@ -18,6 +18,21 @@ void TakeName(uint32_t dwThread, ThreadName& name)
     name.szName[THREAD_NAME_LENGTH] = '\0';
 }
 
+// A pool's header through its global, then its state bytes from slot 0 on, as many as can be kept.
+void TakePool(EntityPool& pool, PoolKind kind)
+{
+    uint32_t dwPool;
+    PoolHeader header;
+    pool.bHave = ReadStruct(PoolAddress(kind), dwPool) && ReadStruct(dwPool, header);
+    if (!pool.bHave)
+        return;
+    pool.dwObjects = header.pObjects;
+    pool.dwStates = header.pStates;
+    pool.dwSlots = header.nSlots > 0 ? static_cast<uint32_t>(header.nSlots) : 0;
+    const size_t nWanted = pool.dwSlots < MAX_POOL_STATES ? pool.dwSlots : MAX_POOL_STATES;
+    pool.nStates = CopyReadable(pool.dwStates, pool.abStates, nWanted);
+}
+
 } // namespace
 
 void TakeCommandHistory(ScriptSnapshot& script, const CommandHistory& history, uint32_t dwLastThread)
@@ -31,11 +46,19 @@ void TakeScriptEngine(ScriptSnapshot& script)
     for (size_t i = 0; i < script.nHistory; ++i)
         TakeName(script.aHistory[i].dwThread, script.aHistoryNames[i]);
     script.bHaveLastThread = script.dwLastThread != 0 && ReadThread(script.dwLastThread, script.lastThread);
+    if (script.nHistory > 0)
+        script.nCommandBytes = CopyReadable(script.aHistory[script.nHistory - 1].dwInstruction, script.abCommand, COMMAND_BYTES);
 
     script.memory.bHaveMainSize = ReadStruct(MAIN_SCRIPT_LOADED, script.memory.dwMainSize);
     script.memory.bHaveStreamed = ReadStruct(STREAMED_SCRIPTS, script.memory.aStreamed);
     script.bHaveMissionLocals = ReadStruct(MISSION_LOCALS, script.adwMissionLocals);
     script.bHaveMissionRunning = ReadStruct(MISSION_RUNNING, script.bMissionRunning);
+    script.bHaveMissionTable = ReadStruct(MISSION_TABLE, script.anMissionTable) &&
+                               ReadStruct(MISSION_COUNT, script.wMissionCount) &&
+                               ReadStruct(EXCLUSIVE_MISSIONS, script.nExclusiveMissions);
+
+    for (size_t i = 0; i < ENTITY_POOLS; ++i)
+        TakePool(script.pools.aPools[i], static_cast<PoolKind>(i));
 
     uint32_t dwFirst;
     if (ReadStruct(ACTIVE_SCRIPTS, dwFirst))

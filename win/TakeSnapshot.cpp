@@ -12,6 +12,7 @@
 #include "win/ProcessBlock.h"
 #include "win/StackScan.h"
 #include "win/TakeModules.h"
+#include "win/TakeUnloaded.h"
 #include "win/TakeScriptSnapshot.h"
 #include "win/ThrowType.h"
 #include "win/Uptime.h"
@@ -73,7 +74,7 @@ void TakeCrashTime(CrashSnapshot& snap)
 // ---- The rest ----
 
 // The faulting thread's stack limits, and from the process block the executable's base and the
-// modules with the executable's header.
+// modules with the executable's header; the DLLs unloaded before.
 void TakeThreadAndModules(CrashSnapshot& snap, uint32_t dwThreadBlock)
 {
     NT_TIB tib;
@@ -88,6 +89,7 @@ void TakeThreadAndModules(CrashSnapshot& snap, uint32_t dwThreadBlock)
     if (ProcessBlockOf(dwThreadBlock, dwPeb) && ReadStruct(dwPeb + PEB_IMAGE_BASE, dwImageBase)) {
         snap.dwImageBase = dwImageBase;
         TakeModules(snap, dwPeb, dwImageBase);
+        TakeUnloadedModules(snap.unloaded);
         if (snap.host.bHaveExe)
             TakeHostHeader(snap.host, dwImageBase);
     }
@@ -111,19 +113,36 @@ void TakeException(ExceptionFacts& exception, const EXCEPTION_RECORD& record)
 }
 
 // The site and the build words read again at the crash: another module may have written either.
-void TakeSiteAndBuild(HostBuild& host, const SiteWatch& watch)
+// The hook's count and the game's counter tell whether commands ran past the hook since the
+// keeper's last check.
+void TakeSiteAndBuild(HostBuild& host, const HookRecords& hook)
 {
+    const SiteWatch& watch = *hook.pSiteWatch;
     host.site.watch = watch;
+    host.site.dwHistoryCount = hook.pHistory->dwCount;
+    host.site.bHaveCounter = ReadStruct(COMMAND_COUNTER, host.site.wCounter);
     host.site.bRead = watch.bInImage && CopyReadable(SCRIPT_COMMAND_SITE, host.site.abBytes, SITE_BYTE_COUNT) == SITE_BYTE_COUNT;
+    if (watch.bInImage)
+        ReadCommandRoutes(host.site.routes);
     host.words = ReadBuildWords();
     host.build = BuildOf(host.words);
 }
 
+// One read for each page that the bytes lie on, at most two: each read may cost a call into the
+// system (under Wine, into its server), and a page is readable or not as a whole.
 void TakeCodeAroundEip(CodeAroundEip& code, uint32_t dwEip)
 {
+    constexpr uint32_t PAGE_BYTES = 4096;
     const uint32_t dwFirst = dwEip - static_cast<uint32_t>(CODE_BYTES_BEFORE);
-    for (size_t i = 0; i < CODE_BYTES; ++i)
-        code.abReadable[i] = CopyReadable(dwFirst + static_cast<uint32_t>(i), &code.abBytes[i], 1) == 1;
+    for (size_t nAt = 0; nAt < CODE_BYTES;) {
+        const uint32_t dwAt = dwFirst + static_cast<uint32_t>(nAt);
+        const size_t nPageLeft = PAGE_BYTES - (dwAt & (PAGE_BYTES - 1));
+        const size_t nPart = CODE_BYTES - nAt < nPageLeft ? CODE_BYTES - nAt : nPageLeft;
+        const size_t nRead = CopyReadable(dwAt, &code.abBytes[nAt], nPart);
+        for (size_t i = 0; i < nPart; ++i)
+            code.abReadable[nAt + i] = i < nRead;
+        nAt += nPart;
+    }
 }
 
 } // namespace
@@ -135,6 +154,17 @@ BuildWords ReadBuildWords()
     words.bHaveV10 = ReadStruct(BUILD_WORD_V10, words.dwV10);
     words.bHaveSteam = ReadStruct(BUILD_WORD_STEAM, words.dwSteam);
     return words;
+}
+
+void ReadCommandRoutes(CommandRoutes& routes)
+{
+    for (size_t i = 0; i < ROUTE_COUNT; ++i) {
+        RouteEntry& route = routes.aRoutes[i];
+        route.bRead = ReadStruct(ROUTE_ENTRIES[i], route.abEntry);
+        uint32_t dwPointer;
+        route.bHavePointed = route.bRead && IsJumpThroughPointer(route.abEntry, dwPointer) && ReadStruct(dwPointer, route.dwPointed);
+        route.bHaveTableRef = ReadStruct(ROUTE_TABLE_REFS[i], route.dwTableRef);
+    }
 }
 
 void TakeReportFacts(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionInfo, const HookRecords& hook)
@@ -164,9 +194,11 @@ void TakeSectionFacts(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionIn
                       const HookRecords& hook)
 {
     TakeWatcher(snap.watcher, *hook.pWatch);
+    // The section's facts lie on few pages: each is read whole once (CheckedRead.h).
+    KeepReadPages(true);
     TakeThreadAndModules(snap, dwThreadBlock);
     TakeException(snap.exception, *exceptionInfo.ExceptionRecord);
-    TakeSiteAndBuild(snap.host, *hook.pSiteWatch);
+    TakeSiteAndBuild(snap.host, hook);
     JudgeCrashSite(snap);
     // The script engine's addresses are v1.0 US's: on another build they hold something else.
     if (snap.host.build == GameBuild::V10_US)
@@ -178,4 +210,5 @@ void TakeSectionFacts(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionIn
     TakeMemoryFacts(snap.memory);
     // Last: it names the addresses of the registers, the frames and the patched code.
     TakeExportNames(snap);
+    KeepReadPages(false);
 }

@@ -27,6 +27,10 @@ struct HookRecords {
 // The words of the executable that tell the game's builds apart, each read checked.
 BuildWords ReadBuildWords();
 
+// The first bytes of the routines that run commands and their references to the handler table,
+// each read checked; a jump through a pointer with the pointer's value.
+void ReadCommandRoutes(CommandRoutes& routes);
+
 // First: the registers from the crash's context, the time and the uptime, the hook's history and
 // the host's parameter slots. Cheap, and safe before the box is shown.
 void TakeReportFacts(CrashSnapshot& snap, const EXCEPTION_POINTERS& exceptionInfo, const HookRecords& hook);

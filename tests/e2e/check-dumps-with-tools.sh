@@ -42,6 +42,8 @@ expected_reason() {
     c0000409) echo 'EXCEPTION_STACK_BUFFER_OVERRUN' ;;
     80000003) echo 'EXCEPTION_BREAKPOINT' ;;
     e06d7363) echo 'Unhandled C\+\+ Exception' ;;
+    # A freeze's own code, which no fault raises: Breakpad has no name for it and writes it in hex.
+    e046525a) echo '0xe046525a / 0x00000000' ;;
     *) echo "no-name-for-$1" ;;
   esac
 }

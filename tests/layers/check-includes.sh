@@ -49,7 +49,8 @@ done
 # core/'s modules that take or judge facts, each with its .h and .cpp; a new one joins the list. They
 # include no text part: the text format, the section's lines, a header that declares a Compose
 # function, or one that includes a text part.
-fact_modules="ActiveList CodeForms CommandHistory HookOwners ModuleKinds Modules Registers ScriptSnapshot SiteForm
+fact_modules="ActiveList CodeForms CommandHistory FreezeFacts FreezeJudge HookOwners ModuleKinds Modules Registers ScriptLoop
+              ScriptSnapshot SiteForm
               Snapshot ThreadKind VersionResource WatchRecord"
 declare -A text=([TextFormat.h]=1 [SectionText.h]=1)
 headers=()

@@ -60,6 +60,25 @@ const BoxCase BOX_CASES[] = {
       "Error: Unknown\r\n\r\nLast Opcode: 0001 in thread 'main' (0xA8B5C0)\r\n"
       "No errordump.txt could be written: error 5 in the current folder, error 32 in the game's folder, error 3 in "
       "the temp folder" },
+    { "temp folder, the game's folder full", ENDED_REPORT, { Place::TEMP_FOLDER, false, 112, 0, 0, TEMP_FILE },
+      "Error: Unknown\r\n\r\nLast Opcode: 0001 in thread 'main' (0xA8B5C0)\r\n"
+      "Not saved in the game's folder (error 112, the disk is full): saved as C:\\users\\player\\Temp\\errordump.txt" },
+    { "the game's folder, the current one's quota full", ENDED_REPORT, { Place::GAME_FOLDER, true, 39, 0, 0, GAME_FILE },
+      "Error: Unknown\r\n\r\nLast Opcode: 0001 in thread 'main' (0xA8B5C0)\r\n"
+      "Not saved in the current folder (error 39, the disk is full): saved as C:\\Games\\GTA San Andreas\\errordump.txt" },
+    { "temp folder, the current one refuses, the game's full", ENDED_REPORT,
+      { Place::TEMP_FOLDER, true, 5, 112, 0, TEMP_FILE },
+      "Error: Unknown\r\n\r\nLast Opcode: 0001 in thread 'main' (0xA8B5C0)\r\n"
+      "Not saved in the current folder (error 5) nor in the game's folder (error 112, the disk is full): saved as "
+      "C:\\users\\player\\Temp\\errordump.txt" },
+    { "nowhere, both full", ENDED_REPORT, { Place::NOWHERE, false, 112, 0, 112, nullptr },
+      "Error: Unknown\r\n\r\nLast Opcode: 0001 in thread 'main' (0xA8B5C0)\r\n"
+      "No errordump.txt could be written: error 112 (disk full) in the game's folder, error 112 (disk full) in the "
+      "temp folder" },
+    { "nowhere, the current folder moved, the game's full", ENDED_REPORT, { Place::NOWHERE, true, 32, 112, 3, nullptr },
+      "Error: Unknown\r\n\r\nLast Opcode: 0001 in thread 'main' (0xA8B5C0)\r\n"
+      "No errordump.txt could be written: error 32 in the current folder, error 112 (disk full) in the game's folder, "
+      "error 3 in the temp folder" },
 };
 
 TEST(ComposeBoxText, TheReportAndWhereTheFileWent)
@@ -79,6 +98,9 @@ TEST(ComposeBoxText, TheLongestReportAndPathFit)
     EXPECT_EQ(BoxText(sReport.c_str(), { Place::TEMP_FOLDER, true, 0xFFFFFFFF, 0xFFFFFFFF, 0, sPath.c_str() }),
               sReport + "\r\nNot saved in the current folder (error 4294967295) nor in the game's folder (error "
                         "4294967295): saved as " + sPath);
+    EXPECT_EQ(BoxText(sReport.c_str(), { Place::TEMP_FOLDER, true, 112, 39, 0, sPath.c_str() }),
+              sReport + "\r\nNot saved in the current folder (error 112, the disk is full) nor in the game's folder "
+                        "(error 39, the disk is full): saved as " + sPath);
 }
 
 } // namespace

@@ -40,6 +40,23 @@ void PatchedFault(CrashSnapshot& snap, uint32_t dwStart, uint32_t dwTarget)
     snap.patched.exeFile = ExeFile::COMPARED;
 }
 
+// The player ended a game whose main thread hung outside the script engine.
+void HungElsewhere(CrashSnapshot& snap)
+{
+    snap.bFrozen = true;
+    snap.freeze.kind = FreezeKind::HUNG_ELSEWHERE;
+}
+
+// Two DLLs unloaded before the crash: one at 0x06000000 (0x8000 bytes), and later another where
+// plugins\bar.dll is loaded now (0x11000000), and a third that lay at 0x06000000 too, unloaded last.
+void Unloaded(CrashSnapshot& snap)
+{
+    snap.unloaded.aModules[0] = { 0x06000000, 0x8000, 3, "early.dll" };
+    snap.unloaded.aModules[1] = { 0x11000000, 0x10000, 4, "gone.asi" };
+    snap.unloaded.aModules[2] = { 0x06000000, 0x4000, 7, "later.asi" };
+    snap.unloaded.nModules = 3;
+}
+
 const CulpritCase g_culpritCases[] = {
     { "a fault in a plugin", [](CrashSnapshot& s) { s.registers.general.dwEip = 0x10000100; Frames(s, { 0x11000010 }); },
       CulpritReason::FAULTING_MODULE, 0x10000000, 0 },
@@ -70,6 +87,15 @@ const CulpritCase g_culpritCases[] = {
     { "the executable not in the module list",
       [](CrashSnapshot& s) { s.registers.general.dwEip = 0x06000000; s.host.bHaveExe = false; },
       CulpritReason::HOST, 0, 0 },
+    { "a fault in no module where a DLL was unloaded, a plugin in the call stack",
+      [](CrashSnapshot& s) { Unloaded(s); s.registers.general.dwEip = 0x06000100; Frames(s, { 0x20000010 }); },
+      CulpritReason::UNLOADED_MODULE, 0, 0 },
+    { "a fault in a module loaded where one was unloaded",
+      [](CrashSnapshot& s) { Unloaded(s); s.registers.general.dwEip = 0x11000100; },
+      CulpritReason::FAULTING_MODULE, 0x11000000, 0 },
+    { "a fault in no module past every unloaded DLL",
+      [](CrashSnapshot& s) { Unloaded(s); s.registers.general.dwEip = 0x06008000; },
+      CulpritReason::HOST, 0x00400000, 0 },
 };
 
 TEST(ChooseCulprit, FollowsTheRulesInTheirOrder)
@@ -81,6 +107,22 @@ TEST(ChooseCulprit, FollowsTheRulesInTheirOrder)
         EXPECT_EQ(culprit.reason, c.reason) << c.szWhat;
         EXPECT_EQ(culprit.pModule != nullptr ? culprit.pModule->dwBase : 0, c.dwModuleBase) << c.szWhat;
         EXPECT_EQ(culprit.dwFrame, c.dwFrame) << c.szWhat;
+        EXPECT_EQ(culprit.pUnloaded != nullptr, c.reason == CulpritReason::UNLOADED_MODULE) << c.szWhat;
+    }
+}
+
+// The last DLL unloaded from the address is the one named, of those that lay there.
+TEST(ChooseCulprit, TheLastDllUnloadedFromTheAddress)
+{
+    std::unique_ptr<CrashSnapshot> pSnap = PartSnapshot();
+    Unloaded(*pSnap);
+    for (uint32_t dwEip : { 0x06000000u, 0x06003FFFu }) {
+        pSnap->registers.general.dwEip = dwEip;
+        EXPECT_STREQ(ChooseCulprit(*pSnap).pUnloaded->szName, "later.asi") << std::hex << dwEip;
+    }
+    for (uint32_t dwEip : { 0x06004000u, 0x06007FFFu }) {
+        pSnap->registers.general.dwEip = dwEip;
+        EXPECT_STREQ(ChooseCulprit(*pSnap).pUnloaded->szName, "early.dll") << std::hex << dwEip;
     }
 }
 
@@ -188,6 +230,27 @@ const CulpritTextCase g_textCases[] = {
       "Script command:   the crash came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
       "                  (the return address 0x00469F87 lies in the game's CRunningScript::Process+0x87, the routine that runs a thread's commands)\r\n"
       "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
+    // A game hung outside scripts: the main thread's place, never a fault or a crash.
+    { [](CrashSnapshot& s) { LastCommand(s); HungElsewhere(s); s.registers.general.dwEip = 0x10000100; },
+      "Likely culprit:   scripts\\foo.asi (plugin): the main thread hangs in its code\r\n"
+      "Script command:   the freeze came from elsewhere in the game, after the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "Advice:           update or remove scripts\\foo.asi first, and send this file to its author\r\n" },
+    { [](CrashSnapshot& s) { LastCommand(s); HungElsewhere(s); s.registers.general.dwEip = 0x00469F00; },
+      "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
+      "                  the main thread hangs inside the game's CRunningScript::Process+0x0\r\n"
+      "Script command:   the freeze came while the game ran the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "                  (the address it hangs at 0x00469F00 lies in the game's CRunningScript::Process+0x0, the routine that runs a thread's commands)\r\n"
+      "Advice:           check that command's parameters in the script first, then remove the mods and scripts added last, one at a time\r\n" },
+    { [](CrashSnapshot& s) { HungElsewhere(s); s.registers.general.dwEip = 0x7B600100; Frames(s, { 0x11000010 }); },
+      "Likely culprit:   plugins\\bar.dll (plugin): the first mod in the main thread's call stack,\r\n"
+      "                  which returns to it at 0x11000010\r\n"
+      "Script command:   none ran through the hook before the freeze\r\n"
+      "Advice:           update or remove plugins\\bar.dll first, and send this file to its author\r\n" },
+    { [](CrashSnapshot& s) { Unloaded(s); LastCommand(s); s.registers.general.dwEip = 0x06004010; },
+      "Likely culprit:   code of early.dll, which was unloaded: a mod that unloads while its thread or a hook still runs\r\n"
+      "                  the fault is at early.dll+0x4010, where it lay until it was unloaded\r\n"
+      "Script command:   the crash came from elsewhere in the game, after the last one: 00A5 of thread 'intro' at mission+0x490 (1168, jump -1168)\r\n"
+      "Advice:           update or remove early.dll first, and send this file to its author\r\n" },
     { [](CrashSnapshot& s) { LastCommand(s); s.host.build = GameBuild::STEAM; s.registers.general.dwEip = 0x00469F10; },
       "Likely culprit:   gta_sa.exe, the game's own code: it often fails on bad data from a script or mod\r\n"
       "Advice:           remove the mods and scripts added last, one at a time\r\n" },

@@ -56,24 +56,35 @@ TEST(DumpType, NoteNamesTheTypeAndWhatWasLeftOutOrAdded)
     };
     const uint32_t dwLeftOut = DumpStreamBit(THREAD_INFO_LIST_STREAM) | DumpStreamBit(HANDLE_DATA_STREAM);
     const NoteCase cases[] = {
-        { { DumpResult::WRITTEN, DUMP_TYPES[0], 0, false },
+        { { DumpResult::WRITTEN, DUMP_TYPES[0], 0, false, 0, 0, 0 },
           "\r\nMinidump:         errordump.dmp, type 0x00001864: threads, stacks, modules, exception, indirectly "
           "referenced memory, full memory information, thread information, unloaded modules, handle data\r\n" },
-        { { DumpResult::WRITTEN, 0, 0, false },
+        { { DumpResult::WRITTEN, 0, 0, false, 0, 0, 0 },
           "\r\nMinidump:         errordump.dmp, type 0x00000000: threads, stacks, modules, exception\r\n" },
-        { { DumpResult::WRITTEN, DUMP_WITH_FULL_MEMORY_INFO | DUMP_WITH_THREAD_INFO | DUMP_WITH_HANDLE_DATA, dwLeftOut, true },
+        { { DumpResult::WRITTEN, DUMP_WITH_FULL_MEMORY_INFO | DUMP_WITH_THREAD_INFO | DUMP_WITH_HANDLE_DATA, dwLeftOut, true,
+            0, 0, 0 },
           "\r\nMinidump:         errordump.dmp, type 0x00001804: threads, stacks, modules, exception, full memory "
           "information, thread information, handle data\r\n"
           "  Left out:       thread information, handle data (dbghelp.dll did not write them)\r\n"
           "  Added:          full memory information, from scmcrash's own walk of the address space\r\n" },
-        { { DumpResult::WRITTEN, 0, DumpStreamBit(COMMENT_STREAM_A), false },
+        { { DumpResult::WRITTEN, 0, DumpStreamBit(COMMENT_STREAM_A), false, 0, 0, 0 },
           "\r\nMinidump:         errordump.dmp, type 0x00000000: threads, stacks, modules, exception\r\n"
           "  Left out:       the text of errordump.txt as comment (dbghelp.dll did not write them)\r\n" },
-        { { DumpResult::NO_WRITER, 0, 0, false }, "\r\nMinidump:         none: dbghelp.dll could not be loaded\r\n" },
-        { { DumpResult::LOADER_LOCKED, 0, 0, false },
+        { { DumpResult::NO_WRITER, 0, 0, false, 0, 0, 0 }, "\r\nMinidump:         none: dbghelp.dll could not be loaded\r\n" },
+        { { DumpResult::LOADER_LOCKED, 0, 0, false, 0, 0, 0 },
           "\r\nMinidump:         none: another thread holds the loader's lock\r\n" },
-        { { DumpResult::NO_FILE, 0, 0, false }, "\r\nMinidump:         none: errordump.dmp could not be created\r\n" },
-        { { DumpResult::REFUSED, 0, 0, false }, "\r\nMinidump:         none: dbghelp.dll refused every dump type\r\n" },
+        { { DumpResult::NO_FILE, 0, 0, false, 5, 0, 0 },
+          "\r\nMinidump:         none: errordump.dmp could not be created (error 5)\r\n" },
+        { { DumpResult::CUT, DUMP_TYPES[0], 0, false, 0, 0, 11520 },
+          "\r\nMinidump:         none: dbghelp.dll wrote 0 of errordump.dmp's 11520 bytes, the disk may be full; the "
+          "cut file was removed\r\n" },
+        { { DumpResult::CUT, 0, 0, false, 0, 4096, 0xFFFFFFFF },
+          "\r\nMinidump:         none: dbghelp.dll wrote 4096 of errordump.dmp's 4294967295 bytes, the disk may be "
+          "full; the cut file was removed\r\n" },
+        { { DumpResult::WRITER_FAULTED, DUMP_TYPES[0], 0, false, 0xC0000005, 0, 0 },
+          "\r\nMinidump:         none: dbghelp.dll faulted while it wrote errordump.dmp (exception 0xC0000005); the "
+          "unfinished file was removed\r\n" },
+        { { DumpResult::REFUSED, 0, 0, false, 0, 0, 0 }, "\r\nMinidump:         none: dbghelp.dll refused every dump type\r\n" },
     };
     for (const NoteCase& c : cases) {
         SCOPED_TRACE(c.szExpected);

@@ -39,7 +39,7 @@ const AccessCase g_accessCases[] = {
     { 1, 0x10000123, "  Access:         writing 0x10000123, scripts\\foo.asi+0x123" },
     { 8, 0x06000000, "  Access:         executing (data execution prevention) 0x06000000, no module" },
     { 0, 0x7B600008, "  Access:         reading 0x7B600008, C:\\windows\\system32\\kernel32.dll+0x8" },
-    { 3, 0x00B6F980, "  Access:         accessing 0x00B6F980, gta_sa.exe+0x76F980" },
+    { 3, 0x00B6F980, "  Access:         accessing 0x00B6F980, TheCamera+0x958; gta_sa.exe+0x76F980" },
 };
 
 TEST(ComposeException, SaysWhatAnAccessViolationTouched)
@@ -92,6 +92,7 @@ const CodeCase g_codeCases[] = {
     { 0xC0000092, "  Code:           0xC0000092, x87 stack check" },
     { 0xC0000093, "  Code:           0xC0000093, x87 underflow" },
     { 0x80000003, "  Code:           0x80000003, breakpoint" },
+    { 0xE046525A, "  Code:           0xE046525A, no exception: the game froze, and the player ended it (scmcrash's own code)" },
     { 0x80000004, "  Code:           0x80000004, not a common code" },
     { 0x00000000, "  Code:           0x00000000, not a common code" },
 };

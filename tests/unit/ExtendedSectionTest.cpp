@@ -203,7 +203,7 @@ TEST(ComposeExtendedSection, TypicalCrashInAPlugin)
         "    scmcrash's own patch of the script site\r\n"
         "\r\n"
         "Registers, annotated\r\n"
-        "  EBX:            0x00B6F980, gta_sa.exe+0x76F980\r\n"
+        "  EBX:            0x00B6F980, TheCamera+0x958; gta_sa.exe+0x76F980\r\n"
         "  ECX:            0x10005000, scripts\\foo.asi+0x5000\r\n"
         "  EIP:            0x1001297F, scripts\\foo.asi+0x1297F\r\n"
         "  EFLAGS:         0x00010246 (PF ZF IF RF)\r\n"
@@ -277,6 +277,17 @@ const TextCase g_textCases[] = {
     { "fault in the heap, between modules",
       [](CrashSnapshot& s) { s.registers.general.dwEip = 0x02345678; },
       { "Fault address:    0x02345678, no module" }, {} },
+    { "fault where a DLL lay that was unloaded before the crash",
+      [](CrashSnapshot& s) {
+          s.unloaded.aModules[0] = { 0x02340000, 0x10000, 5, "unloader.asi" };
+          s.unloaded.nModules = 1;
+          s.registers.general.dwEip = 0x02345678;
+      },
+      { "Fault address:    0x02345678, unloader.asi+0x5678, unloaded before the crash (it lay at 0x02340000, 0x10000 "
+        "bytes)",
+        "Likely culprit:   code of unloader.asi, which was unloaded: a mod that unloads while its thread or a hook still "
+        "runs" },
+      { "no module" } },
     { "fault in the host",
       [](CrashSnapshot& s) { s.registers.general.dwEip = 0x00571B73; },
       { "Fault address:    0x00571B73, gta_sa.exe+0x171B73 CEntity::RegisterReference+0x3" }, {} },
@@ -394,6 +405,13 @@ const TextCase g_textCases[] = {
       { "  Not scanned:    the stack at ESP could not be read", "Stack dump (256 bytes from ESP)",
         "  0x00000010: could not be read" },
       { "Stack       Value", "  0x00000010: 0" } },
+    { "stack words that point into the game's globals and its thread array, named after the dump",
+      [](CrashSnapshot& s) {
+          s.adwStackWords[2] = 0x00B6F980;   // TheCamera + 0x958
+          s.adwStackWords[5] = 0x00A8B5F0;   // the thread array's record 2, 0x1C0 into it
+      },
+      { "  0x0019FE08  0x00B6F980, TheCamera+0x958", "  0x0019FE14  0x00A8B5F0, record 2; CTheScripts::ScriptsArray+0x1C0" },
+      { "  0x0019FE00  0xA0000000" } },
     { "stack dump cut by an unreadable page",
       [](CrashSnapshot& s) { s.nStackWords = 6; },
       { "  0x0019FE00: A0000000 A0000001 A0000002 A0000003", "  0x0019FE10: A0000004 A0000005",

@@ -1,5 +1,5 @@
 // Who hooked the game's code at the crash: the site judged against the module list, the module that
-// a patch leads into, and scmcrash's own patch of the site.
+// a patch leads into, scmcrash's own patch of the site, and whether the hook still saw the commands.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -85,6 +85,76 @@ TEST(IsOwnSitePatch, TheSevenBytesOnceScmcrashPatchedThem)
     EXPECT_FALSE(IsOwnSitePatch(*pSnap, SCRIPT_COMMAND_SITE, SCRIPT_COMMAND_SITE + 6));
     pSnap->host.site.state = SiteState::FOREIGN;
     EXPECT_FALSE(IsOwnSitePatch(*pSnap, SCRIPT_COMMAND_SITE, SCRIPT_COMMAND_SITE + 6));
+}
+
+// The keeper saw the site's state come at 2 s with 10 commands recorded, and checked last at 3 s
+// with 12 recorded and the game's counter at 0x0040.
+SiteRecord WatchedSite(SiteState state)
+{
+    SiteRecord site = {};
+    site.state = state;
+    site.watch.keptState = state;
+    site.watch.bHaveSince = true;
+    site.watch.dwSinceMs = 2000;
+    site.watch.dwSinceCount = 10;
+    site.watch.dwCheckedMs = 3000;
+    site.watch.dwCheckedCount = 12;
+    site.watch.bHaveCheckedCounter = true;
+    site.watch.wCheckedCounter = 0x0040;
+    site.bHaveCounter = true;
+    return site;
+}
+
+TEST(HookRanSince, OnlyWhenTheCountMovedSinceTheStateCame)
+{
+    static const struct {
+        const char* szWhat;
+        SiteState   crashState;
+        uint32_t    dwCount;
+        bool        bRan;
+    } s_cases[] = {
+        { "commands recorded since", SiteState::FOREIGN, 11, true },
+        { "none recorded since", SiteState::FOREIGN, 10, false },
+        { "the state changed after the keeper's last check", SiteState::UNKNOWN, 30, false },
+    };
+    for (const auto& c : s_cases) {
+        SiteRecord site = WatchedSite(SiteState::FOREIGN);
+        site.state = c.crashState;
+        site.dwHistoryCount = c.dwCount;
+        EXPECT_EQ(HookRanSince(site), c.bRan) << c.szWhat;
+    }
+    SiteRecord site = WatchedSite(SiteState::FOREIGN);
+    site.watch.bHaveSince = false;
+    site.dwHistoryCount = 11;
+    EXPECT_FALSE(HookRanSince(site)) << "a state of load time";
+}
+
+TEST(CommandsMissedHook, TheCounterMovedAndTheCountDidNot)
+{
+    static const struct {
+        const char* szWhat;
+        uint32_t    dwCount;
+        uint16_t    wCounter;
+        bool        bHaveCounter;
+        bool        bMissed;
+    } s_cases[] = {
+        { "the counter moved, the count did not", 12, 0x0041, true, true },
+        { "both moved", 13, 0x0041, true, false },
+        { "neither moved", 12, 0x0040, true, false },
+        { "the counter unreadable at the crash", 12, 0x0041, false, false },
+    };
+    for (const auto& c : s_cases) {
+        SiteRecord site = WatchedSite(SiteState::OWN);
+        site.dwHistoryCount = c.dwCount;
+        site.wCounter = c.wCounter;
+        site.bHaveCounter = c.bHaveCounter;
+        EXPECT_EQ(CommandsMissedHook(site), c.bMissed) << c.szWhat;
+    }
+    SiteRecord site = WatchedSite(SiteState::OWN);
+    site.watch.dwCheckedMs = 0;
+    site.wCounter = 0x0041;
+    site.dwHistoryCount = 12;
+    EXPECT_FALSE(CommandsMissedHook(site)) << "no check before the crash";
 }
 
 } // namespace

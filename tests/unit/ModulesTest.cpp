@@ -86,6 +86,31 @@ TEST(FindModule, FindsTheModuleThatHoldsTheAddress)
     }
 }
 
+// Each address to the last DLL unloaded from it; the trace's bounds taken as they are, its entries
+// that found no room ignored.
+TEST(FindUnloaded, TheLastDllUnloadedFromTheAddress)
+{
+    UnloadedModules unloaded = {};
+    unloaded.aModules[0] = { 0x10000000, 0x1000, 9, "first.asi" };
+    unloaded.aModules[1] = { 0x10000800, 0x1000, 12, "second.asi" };
+    unloaded.aModules[2] = { 0xFFFFF000, 0x1000, 2, "top.dll" };
+    unloaded.nModules = 3;
+    const struct {
+        uint32_t dwAddress;
+        const char* szName;
+    } cases[] = {
+        { 0x0FFFFFFF, "none" }, { 0x10000000, "first.asi" }, { 0x100007FF, "first.asi" },
+        { 0x10000800, "second.asi" }, { 0x10000FFF, "second.asi" }, { 0x10001800, "none" },
+        { 0xFFFFFFFF, "top.dll" },
+    };
+    for (const auto& c : cases) {
+        const UnloadedModule* pFound = FindUnloaded(unloaded, c.dwAddress);
+        EXPECT_STREQ(pFound != nullptr ? pFound->szName : "none", c.szName) << std::hex << c.dwAddress;
+    }
+    unloaded.nModules = MAX_UNLOADED_MODULES + 1;
+    EXPECT_EQ(FindUnloaded(unloaded, 0x20000000), nullptr);
+}
+
 TEST(FindModule, EmptyListHoldsNothing)
 {
     EXPECT_EQ(FindModule(nullptr, 0, 0x00400000), nullptr);

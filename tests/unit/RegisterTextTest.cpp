@@ -90,7 +90,7 @@ TEST(ComposeRegisters, SaysWhatTheContextDidNotHold)
     pSnap->registers.general = {};
     pSnap->registers.dwEflags = 0;
     const std::vector<std::string> vstrLines = PartLines(ComposePart(ComposeRegisters, *pSnap));
-    for (const char* szLine : { "  (none points into a module)", "  EFLAGS:         0x00000000 (none set)",
+    for (const char* szLine : { "  (none points into a module or the game's data)", "  EFLAGS:         0x00000000 (none set)",
                                 "  x87:            not in the context", "  MXCSR:          not in the context" })
         EXPECT_NE(std::find(vstrLines.begin(), vstrLines.end(), szLine), vstrLines.end()) << szLine;
     for (const std::string& strLine : vstrLines)

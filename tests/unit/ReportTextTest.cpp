@@ -84,6 +84,7 @@ TEST(ReportText, ExceptionCodeLineNamesSixCodes)
         { 0xC0000093, "0xc0000093 (EXCEPTION_FLT_UNDERFLOW)\r\n" },
         { 0xC0000094, "0xc0000094 (EXCEPTION_INT_DIVIDE_BY_ZERO)\r\n" },
         { 0xC0000095, "0xc0000095 (EXCEPTION_INT_OVERFLOW)\r\n" },
+        { 0xE046525A, "0xe046525a (SCMCRASH_GAME_FROZE)\r\n" },   // no exception: a freeze
         // Between the named codes, next to them and far away from them.
         { 0xC0000090, "0xc0000090 (UNKNOWN)\r\n" },
         { 0xC0000004, "0xc0000004 (UNKNOWN)\r\n" },

@@ -188,6 +188,8 @@ TEST(ComposeScriptPart, TheLastCommandsThreadWithItsKindStateAndTheMissionsVaria
         "  Game:           a mission is running: yes\n"
         "  Wake-up time:   61000 ms of game time\n"
         "  Variables:      from the mission's array at 0x00A48960, where the game keeps a mission's (its record's copy is stale)\n"
+        "  Entity pools:   ped (its pool at 0x00B74490 could not be read), vehicle (its pool at 0x00B74494 could not be read), "
+        "object (its pool at 0x00B7449C could not be read); no value is read as a handle\n"
         "  Variable  Bits              Int32  Float\n"
         "  0@        0x00000005            5  7.00649e-45\n"
         "  1@        0xFFFFFFFF           -1  -nan\n"
@@ -197,16 +199,17 @@ TEST(ComposeScriptPart, TheLastCommandsThreadWithItsKindStateAndTheMissionsVaria
         "  5@        0x7F800000   2139095040  inf\n"
         "  6@        0x451B8800   1159432192  2488.5\n"
         "  7@        0x80000000  -2147483648  -0\n";
-    EXPECT_EQ(Joined(vstrLines, nHeading, nHeading + 24), strExpected);
+    EXPECT_EQ(Joined(vstrLines, nHeading, nHeading + 25), strExpected);
     for (size_t i = 8; i < 31; ++i)
-        EXPECT_EQ(vstrLines[nHeading + 16 + i], "  " + (std::to_string(i) + "@").append(8 - std::to_string(i).size() - 1, ' ') +
+        EXPECT_EQ(vstrLines[nHeading + 17 + i], "  " + (std::to_string(i) + "@").append(8 - std::to_string(i).size() - 1, ' ') +
                                                    "  0x00000000            0  0");
     const std::string strTail =
         "  31@       0x00A7A6A0     10987168  1.53963e-38\n"
         "  TIMERA    0x000005DC         1500  2.10195e-42\n"
         "  TIMERB    0xFFFFFC18        -1000  -nan\n"
+        "  Parameters:     the slots at 0x00A43C78 could not be read\n"
         "\n";
-    EXPECT_EQ(Joined(vstrLines, nHeading + 47, nHeading + 51), strTail);
+    EXPECT_EQ(Joined(vstrLines, nHeading + 48, nHeading + 53), strTail);
 }
 
 TEST(ComposeScriptPart, EveryRunningScriptWithItsKind)
@@ -503,3 +506,61 @@ TEST(ComposeScriptPart, TheLongestPartLeavesRoomForTheRestOfTheSection)
 }
 
 } // namespace
+
+namespace {
+
+// The typical script with its pools read: ped slot 10 of generation 7 holds a ped, vehicle slot 29
+// of generation 2 a car, ped slot 12 was reused at generation 9; the rest of the slots are free
+// and of generation 0. The last command's slots hold a live ped, a reused handle and numbers.
+std::unique_ptr<ScriptSnapshot> ScriptWithPools()
+{
+    auto pScript = TypicalScript();
+    const uint32_t adwSlots[ENTITY_POOLS] = { 140, 110, 350 };
+    for (size_t i = 0; i < ENTITY_POOLS; ++i) {
+        EntityPool& pool = pScript->pools.aPools[i];
+        pool = { true, 0x10000000 * static_cast<uint32_t>(i + 1), 0x0F000000, adwSlots[i], adwSlots[i], {} };
+        memset(pool.abStates, POOL_SLOT_FREE, pool.nStates);
+    }
+    pScript->pools.aPools[0].abStates[10] = 7;
+    pScript->pools.aPools[0].abStates[12] = 9;
+    pScript->pools.aPools[1].abStates[29] = 2;
+    pScript->adwMissionLocals[0] = 10 << 8 | 7;
+    pScript->adwMissionLocals[1] = 29 << 8 | 2;
+    pScript->adwMissionLocals[2] = 0;
+    pScript->adwMissionLocals[3] = 12 << 8 | 7;
+    pScript->adwMissionLocals[32] = 10 << 8 | 7;   // a timer that happens to read as a handle: not read as one
+    pScript->bHaveParamSlots = true;
+    const uint32_t adwParams[SCRIPT_PARAM_SLOTS] = { 10 << 8 | 7, 12 << 8 | 7, 15, 0xC4CF8000, 0 };
+    memcpy(pScript->adwParamSlots, adwParams, sizeof adwParams);
+    return pScript;
+}
+
+} // namespace
+
+TEST(ComposeScriptPart, VariablesAndParameterSlotsReadAsHandles)
+{
+    const std::vector<std::string> vstrLines = PartLines(*ScriptWithPools());
+    const size_t nPools = LineIndex(vstrLines,
+        "  Entity pools:   ped 140 slots, vehicle 110 slots, object 350 slots; each value below is read as a script handle against them");
+    const std::string strVariables =
+        "  Variable  Bits              Int32  Float\n"
+        "  0@        0x00000A07         2567  3.59713e-42   as a handle: a live ped (slot 10)\n"
+        "  1@        0x00001D02         7426  1.0406e-41    as a handle: a live vehicle (slot 29)\n"
+        "  2@        0x00000000            0  0             as a handle: no entity (0)\n"
+        "  3@        0x00000C07         3079  4.3146e-42    as a handle: no live entity: ped slot 12 now holds a newer ped "
+        "(generation 9, the handle's 7): deleted and its slot reused\n"
+        "  4@        0xFFC00001     -4194303  -nan\n";
+    EXPECT_EQ(Joined(vstrLines, nPools + 1, nPools + 7), strVariables);
+    EXPECT_TRUE(HasLine(vstrLines, "  TIMERA    0x00000A07         2567  3.59713e-42"));
+    const size_t nParams = LineIndex(vstrLines,
+        "  Parameters:     the first 5 slots at 0x00A43C78, as the last command left them (it fills as many as it takes)");
+    const std::string strParams =
+        "  Slot      Bits              Int32  Float\n"
+        "  0         0x00000A07         2567  3.59713e-42   as a handle: a live ped (slot 10)\n"
+        "  1         0x00000C07         3079  4.3146e-42    as a handle: no live entity: ped slot 12 now holds a newer ped "
+        "(generation 9, the handle's 7): deleted and its slot reused\n"
+        "  2         0x0000000F           15  2.10195e-44\n"
+        "  3         0xC4CF8000   -993034240  -1660\n"
+        "  4         0x00000000            0  0             as a handle: no entity (0)\n";
+    EXPECT_EQ(Joined(vstrLines, nParams + 1, nParams + 7), strParams);
+}

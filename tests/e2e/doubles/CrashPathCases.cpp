@@ -71,13 +71,7 @@ void CallFromOtherDllsEntry(void (*pFunction)())
 // after it.
 void NoteCrashTime()
 {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    FILE* pFile = fopen("crash-time.txt", "w");
-    if (pFile == nullptr)
-        SetupFailed("write crash-time.txt");
-    fprintf(pFile, "%llu\n", (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
-    fclose(pFile);
+    NoteTimeIn("crash-time.txt");
 }
 
 void StartCommand(const char (&name)[9])
@@ -195,14 +189,16 @@ void SurviveLoaderLock()
 void SurviveFreeList()
 {
     StartCommand("freelist");
+    // Made before the scribble: an allocation after it may meet the scribbled list, depending on
+    // what the double allocated before.
+    const std::string sScribbled = "the C runtime's free list is scribbled";
     void* pBlock = malloc(512);
     void* pKeep = malloc(512);   // keeps the freed block from merging with the heap's free end
     // The write after the free is the point; the compiler must not see it as one.
     volatile uintptr_t nFreed = reinterpret_cast<uintptr_t>(pBlock);
     free(pBlock);
     memset(reinterpret_cast<void*>(nFreed), 0x5A, 16);
-    Check(pKeep != nullptr && !HeapValidate(reinterpret_cast<HANDLE>(_get_heap_handle()), 0, nullptr),
-          "the C runtime's free list is scribbled");
+    Check(pKeep != nullptr && !HeapValidate(reinterpret_cast<HANDLE>(_get_heap_handle()), 0, nullptr), sScribbled);
     CrashUnknown();
 }
 

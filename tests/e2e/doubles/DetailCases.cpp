@@ -284,6 +284,45 @@ void DetailPdbSymbols()
     Crash(Fault::JUMP_ONLY, regs);
 }
 
+// Three mods with broken PDBs beside them (bytes of no PDB, a broken head, a PDB cut to a third),
+// the fault in the last one's function: the dump thread must come through the PDBs.
+void DetailBrokenPdbs()
+{
+    constexpr uint32_t THIRD_STEP = 0x34001010;   // the cut PDB's DLL's base + 0x1010 (PdbDll.cpp)
+    LoadPlugin();
+    const struct {
+        const char* szFile;
+        uint32_t dwBase;
+    } dlls[] = { { "scmcrash_pdb_random.dll", 0x32000000 }, { "scmcrash_pdb_head.dll", 0x33000000 },
+                 { "scmcrash_pdb_third.dll", 0x34000000 } };
+    for (const auto& dll : dlls)
+        if (Address(LoadBesideThis(dll.szFile)) != dll.dwBase)
+            SetupFailed("load a DLL with a broken PDB at its base");
+    PrepareDumpChecks();
+    CrashRegisters regs = FaultRegisters(THIRD_STEP, 0x11111111);
+    regs.dwEcx = 0;
+    Crash(Fault::JUMP_ONLY, regs);
+}
+
+// A thread that runs on in a DLL's code after another unloaded it: the PDB DLL, loaded and freed
+// again, its function's address gone from every module.
+void DetailUnloadedCode()
+{
+    constexpr uint32_t PDB_STEP = 0x31001010;
+    LoadPlugin();
+    HMODULE hDll = LoadBesideThis("scmcrash_pdb_dll.dll");
+    if (hDll == nullptr || Address(hDll) != 0x31000000 || !FreeLibrary(hDll))
+        SetupFailed("load and unload the PDB DLL at its base");
+    MEMORY_BASIC_INFORMATION mbi;
+    HMODULE hHolder = nullptr;
+    Check(VirtualQuery(reinterpret_cast<void*>(PDB_STEP), &mbi, sizeof mbi) != 0 && mbi.State != MEM_COMMIT &&
+              !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                  reinterpret_cast<const char*>(PDB_STEP), &hHolder),
+          "the PDB DLL's code is gone", "state 0x" + Hex(mbi.State));
+    PrepareDumpChecks();
+    Crash(Fault::JUMP_ONLY, FaultRegisters(PDB_STEP, 0x11111111));
+}
+
 void DetailMemory()
 {
     LoadPlugin();

@@ -16,3 +16,5 @@ void DetailRegisters();
 void DetailMemory();
 void DetailHostFunctions();
 void DetailPdbSymbols();
+void DetailUnloadedCode();
+void DetailBrokenPdbs();

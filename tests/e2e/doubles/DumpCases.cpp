@@ -81,6 +81,28 @@ FARPROC WINAPI HandOutRefusingWriter(HMODULE hModule, LPCSTR szName)
     return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&RefuseRicherTypes));
 }
 
+// ---- The dump writer faulting inside itself ----------------------------------------------------
+
+volatile uint8_t* volatile g_pbNowhere;   // null: the writer's store there faults
+
+// As the platform's writer did on a broken PDB: it has begun the file, then faults in its own code.
+BOOL WINAPI FaultInWriter(HANDLE, DWORD, HANDLE hFile, DWORD, void*, void*, void*)
+{
+    static const char BEGUN[] = "MDMP begun";
+    DWORD dwWritten = 0;
+    WriteFile(hFile, BEGUN, sizeof BEGUN, &dwWritten, nullptr);
+    *g_pbNowhere = 0;
+    return TRUE;
+}
+
+FARPROC WINAPI HandOutFaultingWriter(HMODULE hModule, LPCSTR szName)
+{
+    FARPROC pFound = GetProcAddress(hModule, szName);
+    if (reinterpret_cast<uintptr_t>(szName) <= 0xFFFF || strcmp(szName, "MiniDumpWriteDump") != 0 || pFound == nullptr)
+        return pFound;
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&FaultInWriter));
+}
+
 // ---- Two threads whose copies of code lie side by side -------------------------------------------
 
 // The writer copies the 0x100 bytes around each thread's instruction: with the two threads at
@@ -252,6 +274,15 @@ void DumpRicherTypesRefused()
     CrashUnknown();
 }
 
+void DumpWriterFaults()
+{
+    LoadPlugin();
+    if (!ReplacePluginImport("KERNEL32.dll", "GetProcAddress", reinterpret_cast<const void*>(&HandOutFaultingWriter)))
+        SetupFailed("find the plugin's import of GetProcAddress");
+    printf("PASS the plugin's dump writer faults from now on\n");
+    CrashUnknown();
+}
+
 void DumpRefusedLeftBytes()
 {
     g_bLeaveBytes = true;
@@ -342,6 +373,7 @@ const DoubleCase DUMP_CASES[] = {
     { "format.ties_exponents", FormatTiesExponents },
     { "dump.richer_types_refused", DumpRicherTypesRefused },
     { "dump.refused_left_bytes", DumpRefusedLeftBytes },
+    { "dump.writer_faults", DumpWriterFaults },
     { "dump.adjacent_ranges", DumpAdjacentRanges },
     { "extended.frame_limit", ExtendedFrameLimit },
     { "extended.scan_bound", ExtendedScanBound },

@@ -51,3 +51,6 @@ void ScriptEngine();
 void ScriptCorrupt();
 void ScriptStreamed();
 void ScriptDemo();
+void ScriptHandles();
+void ScriptMissionFound();
+void ScriptMissionChanged();

@@ -18,6 +18,7 @@
 #include "DetailCases.h"
 #include "DoubleCases.h"
 #include "DumpCases.h"
+#include "FreezeCases.h"
 #include "HostCases.h"
 #include "HostSupport.h"
 #include "SiteCases.h"
@@ -75,18 +76,28 @@ const DoubleCase g_cases[] = {
     { "detail.memory", DetailMemory },
     { "detail.host_functions", DetailHostFunctions },
     { "detail.pdb_symbols", DetailPdbSymbols },
+    { "detail.unloaded_code", DetailUnloadedCode },
+    { "detail.broken_pdbs", DetailBrokenPdbs },
     { "nodump.plain_crash", NodumpPlainCrash },
     { "script.engine", ScriptEngine },
     { "script.corrupt", ScriptCorrupt },
     { "script.streamed", ScriptStreamed },
     { "script.demo", ScriptDemo },
+    { "script.handles", ScriptHandles },
+    { "script.mission_found", ScriptMissionFound },
+    { "script.mission_changed", ScriptMissionChanged },
     { "site.mod_before", SiteModBefore },
     { "site.mod_after", SiteModAfter },
     { "site.unknown_form", SiteUnknownForm },
     { "site.stress", SiteStress },
+    { "site.trampoline_before", SiteTrampolineBefore },
+    { "site.trampoline_after", SiteTrampolineAfter },
+    { "site.trampoline_two", SiteTrampolineTwo },
+    { "site.put_back", SitePutBack },
+    { "site.put_back_then_trampoline", SitePutBackThenTrampoline },
+    { "site.process_replaced", SiteProcessReplaced },
     { "site.hooked_again_while_held", SiteHookedAgainWhileHeld },
     { "site.thread_parked_inside", SiteThreadParkedInside },
-    { "site.put_back", SitePutBack },
     { "demo", ScriptDemo },   // scripts/demo.sh: the steps of script.demo, which the driver checks
 };
 
@@ -99,6 +110,7 @@ int main(int argc, char** argv)
     cases.insert(cases.end(), DumpCases().begin(), DumpCases().end());
     cases.insert(cases.end(), CrashPathCases().begin(), CrashPathCases().end());
     cases.insert(cases.end(), ChangingMemoryCases().begin(), ChangingMemoryCases().end());
+    cases.insert(cases.end(), FreezeCases().begin(), FreezeCases().end());
     if (argc == 2 && strcmp(argv[1], LIST_CASES) == 0)
         return ListCases(cases);
     if (argc == 3 && strcmp(argv[1], "--hung-window") == 0)

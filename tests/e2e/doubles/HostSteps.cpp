@@ -396,6 +396,17 @@ void PrepareDumpChecks()
     fclose(pStale);
 }
 
+void NoteTimeIn(const char* szFile)
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    FILE* pFile = fopen(szFile, "w");
+    if (pFile == nullptr)
+        SetupFailed("write the time's file");
+    fprintf(pFile, "%llu\n", (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+    fclose(pFile);
+}
+
 HMODULE LoadBesideThis(const char* szFile)
 {
     char szPath[MAX_PATH];

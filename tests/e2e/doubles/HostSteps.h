@@ -102,5 +102,9 @@ void PrepareDumpChecks();
 // address of its function CrashInDll.
 uint32_t LoadCrashDll();
 
+// The moment as a file time, written to szFile in the case's folder, for the driver's checks of
+// how long what followed took.
+void NoteTimeIn(const char* szFile);
+
 // Loads a DLL from this program's folder; nullptr when it cannot be loaded.
 HMODULE LoadBesideThis(const char* szFile);

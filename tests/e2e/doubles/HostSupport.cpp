@@ -74,6 +74,8 @@ void PrepareHostMemory()
     if (!VirtualProtect(&At<uint8_t>(CRASH_STACK.dwBottom), CRASH_STACK.dwTop - CRASH_STACK.dwBottom, PAGE_READWRITE, &dwOld))
         SetupFailed("make the crash stack writable");
     WriteScriptCommandRoutine();
+    for (uint32_t dwRef : { PROCESS_HANDLER_REF, ONE_COMMAND_HANDLER_REF })
+        WriteCode(dwRef, &HANDLER_TABLE, sizeof HANDLER_TABLE);
     WriteImageWord(BUILD_WORD, BUILD_VALUE_V10_US);
 }
 

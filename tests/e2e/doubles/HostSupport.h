@@ -12,6 +12,12 @@
 
 // The game's addresses, written out here as the game has them.
 constexpr uint32_t SCRIPT_COMMAND_SITE = 0x00469FB0;
+constexpr uint32_t SCRIPT_PROCESS      = 0x00469F00;   // runs a thread's commands; the site lies in it
+constexpr uint32_t SCRIPT_ONE_COMMAND  = 0x00469EB0;   // runs one command, with its own increment
+constexpr uint32_t HANDLER_TABLE       = 0x008A6168;
+// The two routines' references to the handler table, in their calls of a command's handler.
+constexpr uint32_t PROCESS_HANDLER_REF = 0x00469FEE;
+constexpr uint32_t ONE_COMMAND_HANDLER_REF = 0x00469EF0;
 constexpr uint32_t SCRIPT_PARAMS       = 0x00A43C78;
 constexpr uint32_t COMMAND_COUNTER     = 0x00A447F4;
 constexpr uint32_t CAMERA_OBJECT       = 0x00B6F980;

@@ -44,10 +44,67 @@ constexpr uint32_t THREAD_LOOPY    = EXTENDER_BLOCK + 0x100;
 constexpr uint32_t GONE_BLOCK      = 0x06200000;   // a record freed before the crash
 constexpr uint32_t GANG_CODE       = 0x06300000;   // the streamed script 'gangs', 0x800 bytes
 
-void AllocateAt(uint32_t dwAddress)
+void AllocateAt(uint32_t dwAddress, uint32_t dwSize = 0x1000)
 {
-    if (VirtualAlloc(&At<uint8_t>(dwAddress), 0x1000, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE) != &At<uint8_t>(dwAddress))
+    if (VirtualAlloc(&At<uint8_t>(dwAddress), dwSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE) != &At<uint8_t>(dwAddress))
         SetupFailed("allocate memory outside the game's image");
+}
+
+// The entity pools, as the game makes them on its heap: the globals that point at each pool's
+// header (objects, a state byte per slot, the number of slots), and in one block of memory the
+// headers, the state bytes and the objects. Every slot starts free, of generation 0.
+constexpr uint32_t PED_POOL = 0x00B74490, VEHICLE_POOL = 0x00B74494, OBJECT_POOL = 0x00B7449C;
+constexpr uint32_t POOL_BLOCK = 0x06400000, POOL_BLOCK_SIZE = 0x00400000;
+struct PoolPlace {
+    uint32_t dwGlobal;
+    uint32_t dwStride;    // the widest class of the pool
+    uint32_t dwHeader;
+    uint32_t dwStates;
+    uint32_t dwObjects;
+};
+constexpr PoolPlace PEDS     = { PED_POOL, 0x7C4, POOL_BLOCK, POOL_BLOCK + 0x1000, POOL_BLOCK + 0x100000 };
+constexpr PoolPlace VEHICLES = { VEHICLE_POOL, 0xA18, POOL_BLOCK + 0x20, POOL_BLOCK + 0x2000, POOL_BLOCK + 0x2F0000 };
+constexpr PoolPlace OBJECTS  = { OBJECT_POOL, 0x19C, POOL_BLOCK + 0x40, POOL_BLOCK + 0x3000, POOL_BLOCK + 0x340000 };
+constexpr uint8_t SLOT_FREE = 0x80;
+
+void PutPool(const PoolPlace& pool, uint32_t dwSlots)
+{
+    DWORD dwOld;
+    if (!VirtualProtect(&At<uint8_t>(pool.dwGlobal), 4, PAGE_READWRITE, &dwOld))
+        SetupFailed("make the pools' globals writable");
+    At<uint32_t>(pool.dwGlobal) = pool.dwHeader;
+    At<uint32_t>(pool.dwHeader + 0x00) = pool.dwObjects;
+    At<uint32_t>(pool.dwHeader + 0x04) = pool.dwStates;
+    At<int32_t>(pool.dwHeader + 0x08) = static_cast<int32_t>(dwSlots);
+    At<int32_t>(pool.dwHeader + 0x0C) = 0;
+    memset(&At<uint8_t>(pool.dwStates), SLOT_FREE, dwSlots);
+}
+
+// The pools with the game's own slot counts, or the ped pool raised as a limit adjuster does.
+void PutPools(uint32_t dwPedSlots = 140)
+{
+    AllocateAt(POOL_BLOCK, POOL_BLOCK_SIZE);
+    PutPool(PEDS, dwPedSlots);
+    PutPool(VEHICLES, 110);
+    PutPool(OBJECTS, 350);
+}
+
+// A new object in the slot takes the next generation; a deleted one frees the slot and keeps it.
+// The script's handle of the object: slot << 8 | its state byte.
+uint32_t CreateIn(const PoolPlace& pool, uint32_t dwSlot, uint8_t bGeneration)
+{
+    At<uint8_t>(pool.dwStates + dwSlot) = bGeneration;
+    return dwSlot << 8 | bGeneration;
+}
+
+void DeleteIn(const PoolPlace& pool, uint32_t dwSlot)
+{
+    At<uint8_t>(pool.dwStates + dwSlot) |= SLOT_FREE;
+}
+
+uint32_t ObjectOf(const PoolPlace& pool, uint32_t dwSlot)
+{
+    return pool.dwObjects + dwSlot * pool.dwStride;
 }
 
 // A whole record as the game starts a thread: name (the literal holds exactly 8 bytes), script
@@ -169,6 +226,69 @@ void PutHandlerReturn(uint32_t dwSlot)
     At<uint32_t>(dwSlot) = HANDLER_RETURN;
 }
 
+
+// main.scm of the game's folder, as the game reads it: four missions whose bytes differ, at the
+// file offsets of the mission table; the game copies up to 69000 bytes from a mission's offset
+// into the mission block.
+constexpr uint32_t MAIN_SCM_SIZE = 0x30000;
+constexpr uint32_t MISSION_TABLE = 0x00A444C8, MISSION_COUNT = 0x00A444BC, EXCLUSIVE_MISSIONS = 0x00A444B8;
+constexpr uint32_t MISSION_COPY = 69000;
+constexpr int32_t MISSION_OFFSETS[] = { 0x10000, 0x14000, 0x18000, 0x1C000 };
+
+uint8_t MainScmByte(uint32_t dwOffset)
+{
+    return static_cast<uint8_t>(dwOffset * 13 + (dwOffset >> 8) * 7 + (dwOffset >> 16));
+}
+
+// Writes data\script\main.scm beside this program, with the mission block's bytes as the third
+// mission, and the game's mission table; the mission block then holds what the game copied from
+// the file. bChanged: one byte of the block differs, as after a main.scm changed since the game
+// loaded it.
+void WriteMainScm(bool bChanged)
+{
+    char szPath[MAX_PATH];
+    const DWORD dwLength = GetModuleFileNameA(nullptr, szPath, sizeof szPath);
+    char* pszName = dwLength != 0 && dwLength < sizeof szPath ? strrchr(szPath, '\\') : nullptr;
+    if (pszName == nullptr)
+        SetupFailed("find this program's folder");
+    strcpy(pszName + 1, "data");
+    CreateDirectoryA(szPath, nullptr);
+    strcat(szPath, "\\script");
+    CreateDirectoryA(szPath, nullptr);
+    strcat(szPath, "\\main.scm");
+    // Memory of its own, so that the double's image and heap stay as the other cases have them.
+    auto* pbFile = static_cast<uint8_t*>(VirtualAlloc(nullptr, MAIN_SCM_SIZE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    if (pbFile == nullptr)
+        SetupFailed("take memory for main.scm");
+    for (uint32_t i = 0; i < MAIN_SCM_SIZE; ++i)
+        pbFile[i] = MainScmByte(i);
+    memcpy(pbFile + MISSION_OFFSETS[2], &At<uint8_t>(MISSION_BLOCK), MISSION_COPY);
+    FILE* pFile = fopen(szPath, "wb");
+    if (pFile == nullptr || fwrite(pbFile, 1, MAIN_SCM_SIZE, pFile) != MAIN_SCM_SIZE || fclose(pFile) != 0)
+        SetupFailed("write data\\script\\main.scm");
+    memcpy(&At<int32_t>(MISSION_TABLE), MISSION_OFFSETS, sizeof MISSION_OFFSETS);
+    At<uint16_t>(MISSION_COUNT) = 4;
+    At<int16_t>(EXCLUSIVE_MISSIONS) = 0;
+    if (bChanged)
+        At<uint8_t>(MISSION_BLOCK + 0x8000) ^= 0xFF;
+}
+
+// The mission's thread 'heist' runs two commands, one a gosub deep, and crashes.
+void RunMissionAndCrash(bool bChanged)
+{
+    LoadPlugin();
+    At<uint32_t>(MAIN_LOADED) = 0x2BF20;
+    for (uint32_t i = 0; i < MISSION_COPY; ++i)
+        At<uint8_t>(MISSION_BLOCK + i) = MainScmByte(0x5A5A + i);
+    PutMissionThread(THREAD_INTRO, "heist\0\0\0", MISSION_BLOCK + 0x431, 0);
+    LinkActive({ THREAD_INTRO }, 0);
+    SetGosubs(THREAD_INTRO, { MISSION_BLOCK + 0x2D4 }, 1);
+    Check(RunCommands({ { THREAD_INTRO, MISSION_BLOCK + 0x420, 0x0247 }, { THREAD_INTRO, MISSION_BLOCK + 0x431, 0x038B } }),
+          "2 commands of 'heist' ran through the site");
+    WriteMainScm(bChanged);
+    CrashUnknown();
+}
+
 } // namespace
 
 // A mission's thread 'intro', two gosubs deep, crashes after 42 commands of it, of main.scm's
@@ -265,7 +385,9 @@ void ScriptDemo()
     At<uint8_t>(THREAD_INTRO + DEATH_ARREST) = 1;
     LinkActive({ THREAD_INTRO, THREAD_GANG, THREAD_MAIN }, 0);
     SetGosubs(THREAD_INTRO, { MISSION_BLOCK + 0x2D4 }, 1);
-    const uint32_t adwLocals[] = { 2567, 7426, 0, Bits(90.0f) };
+    // The ped in slot 10 is the seventh in it, the car in slot 29 the second: handles 2567 and 7426.
+    PutPools();
+    const uint32_t adwLocals[] = { CreateIn(PEDS, 10, 7), CreateIn(VEHICLES, 29, 2), 0, Bits(90.0f) };
     memcpy(&At<uint32_t>(MISSION_LOCALS), adwLocals, sizeof adwLocals);
     At<uint32_t>(MISSION_LOCALS + 32 * 4) = 4350;    // TIMERA, counting since the mission began
     At<uint32_t>(MISSION_LOCALS + 33 * 4) = 12000;   // TIMERB
@@ -284,8 +406,60 @@ void ScriptDemo()
                         { THREAD_INTRO, MISSION_BLOCK + 0x431, 0x0159 } }), // camera_on_ped 2@ 15 2
           "13 commands of 3 threads ran through the site");
     At<uint32_t>(THREAD_GANG + INSTRUCTION) = GANG_CODE + 0x134;   // its jump taken, it waits there
+    // 0159's parameters after its opcode: local 2@, then the numbers 15 and 2 as 8-bit values.
+    static const uint8_t CAMERA_PARAMETERS[] = { 0x03, 0x02, 0x00, 0x04, 0x0F, 0x04, 0x02 };
+    memcpy(&At<uint8_t>(MISSION_BLOCK + 0x431 + 2), CAMERA_PARAMETERS, sizeof CAMERA_PARAMETERS);
     At<uint32_t>(THREAD_INTRO + INSTRUCTION) = MISSION_BLOCK + 0x43A;   // past 0159's 9 bytes
     SetSlots(0, 15, 2, Bits(-1660.0f), Bits(13.5f));
     PutHandlerReturn(0x00EFFDDC);   // 0x2C bytes above the crash's ESP
+    WriteMainScm(false);   // the mission came from the third entry of main.scm's mission table
     CrashAtCamera();
+}
+
+// A mission's thread 'heist' with a ped pool that a limit adjuster raised to 1000 slots: 0@ holds
+// a live ped of slot 700, 1@ a ped's handle whose slot a newer ped took, 2@ a live car, 3@ a ped
+// deleted since, 4@ a plain number. Its last command, 0173 on 3@, crashes in the game's reference
+// to that entity, with registers into the ped pool (a live and a free slot), the thread array, the
+// script space and two of the game's globals.
+void ScriptHandles()
+{
+    LoadPlugin();
+    At<uint32_t>(MAIN_LOADED) = 0x2BF20;
+    PutPools(1000);
+    const uint32_t dwLive = CreateIn(PEDS, 700, 5);
+    const uint32_t dwReused = CreateIn(PEDS, 12, 7);
+    DeleteIn(PEDS, 12);
+    CreateIn(PEDS, 12, 8);
+    const uint32_t dwCar = CreateIn(VEHICLES, 5, 1);
+    const uint32_t dwDeleted = CreateIn(PEDS, 20, 3);
+    DeleteIn(PEDS, 20);
+    PutMissionThread(THREAD_INTRO, "heist\0\0\0", MISSION_BLOCK + 0x100, 0);
+    LinkActive({ THREAD_INTRO }, 0);
+    const uint32_t adwLocals[] = { dwLive, dwReused, dwCar, dwDeleted, 100000 };
+    memcpy(&At<uint32_t>(MISSION_LOCALS), adwLocals, sizeof adwLocals);
+    Check(RunCommands({ { THREAD_INTRO, MISSION_BLOCK + 0x100, 0x0173 } }), "1 command of 'heist' ran through the site");
+    // 0173's parameters: local 3@, then the float 90.0.
+    static const uint8_t HEADING_PARAMETERS[] = { 0x03, 0x03, 0x00, 0x06, 0x00, 0x00, 0xB4, 0x42 };
+    memcpy(&At<uint8_t>(MISSION_BLOCK + 0x102), HEADING_PARAMETERS, sizeof HEADING_PARAMETERS);
+    At<uint32_t>(THREAD_INTRO + INSTRUCTION) = MISSION_BLOCK + 0x10A;
+    SetSlots(dwDeleted, Bits(90.0f), 0, 0, 0);
+    // The game's code keeps the entity and the thread on the stack below the handler's frame.
+    At<uint32_t>(0x00EFFDB8) = ObjectOf(PEDS, 20);
+    At<uint32_t>(0x00EFFDBC) = THREAD_INTRO;
+    PutHandlerReturn(0x00EFFDDC);
+    Crash(Fault::WRITE_TO_NULL, { 0x00571B73, ObjectOf(PEDS, 700) + 0x14, ObjectOf(PEDS, 20), THREAD_INTRO + 0x3C,
+                                  MISSION_BLOCK + 0x200, 0x00B7CD98, 0x00B6F980, 0x00EFFDE4, 0x00EFFDB0, EFLAGS_PLAIN });
+}
+
+
+// The mission block holds the third mission of main.scm: its number and file offsets follow.
+void ScriptMissionFound()
+{
+    RunMissionAndCrash(false);
+}
+
+// The mission block differs from every mission of main.scm: said once, the places as they are.
+void ScriptMissionChanged()
+{
+    RunMissionAndCrash(true);
 }

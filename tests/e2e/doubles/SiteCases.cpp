@@ -5,6 +5,7 @@
 #include "SiteCases.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "HostSteps.h"
 
@@ -31,12 +32,15 @@ struct Mod {
     void (*pHookSite)();
     void (*pHookUnknown)();
     void (*pCrashNext)();
+    int (*pHookTrampoline)();
+    void (*pPutBackSite)();
+    void (*pReplaceProcess)();
     const ModCounts* pCounts;
 };
 
-Mod LoadMod()
+Mod LoadMod(const char* szFile = "scmcrash_mod_dll.dll")
 {
-    HMODULE hMod = LoadBesideThis("scmcrash_mod_dll.dll");
+    HMODULE hMod = LoadBesideThis(szFile);
     auto Function = [hMod](const char* szName) {
         FARPROC pFunction = hMod != nullptr ? GetProcAddress(hMod, szName) : nullptr;
         if (pFunction == nullptr)
@@ -48,6 +52,9 @@ Mod LoadMod()
     mod.pHookSite = reinterpret_cast<void (*)()>(Function("ModHookSite"));
     mod.pHookUnknown = reinterpret_cast<void (*)()>(Function("ModHookUnknown"));
     mod.pCrashNext = reinterpret_cast<void (*)()>(Function("ModCrashNext"));
+    mod.pHookTrampoline = reinterpret_cast<int (*)()>(Function("ModHookTrampoline"));
+    mod.pPutBackSite = reinterpret_cast<void (*)()>(Function("ModPutBackSite"));
+    mod.pReplaceProcess = reinterpret_cast<void (*)()>(Function("ModReplaceProcess"));
     mod.pCounts = reinterpret_cast<const ModCounts* (*)()>(Function("ModCounts"))();
     mod.dwSize = NtHeaders(hMod).OptionalHeader.SizeOfImage;
     printf("PASS mod DLL loaded\n");
@@ -62,26 +69,36 @@ uint32_t SiteCallTarget()
     return SCRIPT_COMMAND_SITE + 7 + At<uint32_t>(SCRIPT_COMMAND_SITE + 3);
 }
 
+// Where a jump at the site's first byte leads; 0 when the site starts with none.
+uint32_t SiteJumpTarget()
+{
+    if (At<uint8_t>(SCRIPT_COMMAND_SITE) != 0xE9)
+        return 0;
+    return SCRIPT_COMMAND_SITE + 5 + At<uint32_t>(SCRIPT_COMMAND_SITE + 1);
+}
+
 bool InMod(const Mod& mod, uint32_t dwAddress)
 {
     return dwAddress - mod.dwBase < mod.dwSize;
 }
 
-// Whether the plugin has aimed the mod's call into itself within TAKE_BACK_MS.
-bool TakenBackInTime()
+// Whether the plugin has aimed the mod's call (or jump) into itself within TAKE_BACK_MS.
+bool TakenBackInTime(uint32_t (*pTarget)() = SiteCallTarget)
 {
     for (DWORD dwStart = GetTickCount(); GetTickCount() - dwStart < TAKE_BACK_MS; Sleep(POLL_MS))
-        if (InPlugin(SiteCallTarget()))
+        if (InPlugin(pTarget()))
             return true;
     return false;
 }
 
-// A second thread that runs commands of the record at THREAD_OTHER through the site until told to
-// stop, counting them; the counter and the mod's calls when it started.
+// A second thread that runs commands of the record at THREAD_OTHER through the site (or the routine
+// at dwEntry that runs a thread's commands) until told to stop, counting them; the counter and the
+// mod's calls when it started.
 struct Runner {
     volatile LONG bStop;
     volatile LONG nCommands;
     HANDLE hThread;
+    uint32_t dwEntry;
     uint16_t wCounterBefore;
     LONG nCallsBefore;
 };
@@ -90,14 +107,17 @@ Runner g_runner;
 DWORD WINAPI RunCommands(LPVOID)
 {
     while (!g_runner.bStop) {
-        RunAtSiteQuietly(SCRIPT_COMMAND_SITE, THREAD_OTHER);
+        RunAtSiteQuietly(g_runner.dwEntry, THREAD_OTHER);
         InterlockedIncrement(&g_runner.nCommands);
     }
     return 0;
 }
 
-void StartRunner(const Mod& mod)
+void StartRunner(const Mod& mod, uint32_t dwEntry = SCRIPT_COMMAND_SITE)
 {
+    g_runner.bStop = 0;
+    g_runner.nCommands = 0;
+    g_runner.dwEntry = dwEntry;
     g_runner.wCounterBefore = At<uint16_t>(COMMAND_COUNTER);
     g_runner.nCallsBefore = mod.pCounts->nCalls;
     SetThread(THREAD_OTHER, "runner\0\0");
@@ -117,8 +137,9 @@ LONG StopRunner()
 }
 
 // The runner's commands: the counter advanced once per command, and, when every command ran the
-// mod, the mod saw each one.
-void CheckRunnerCommands(const Mod& mod, bool bAllThroughMod)
+// mod, the mod saw each one; szRecord says how the mod's code was given the record.
+void CheckRunnerCommands(const Mod& mod, bool bAllThroughMod,
+                         const char* szRecord = "got the thread's record in ECX and the site + 7 to return to")
 {
     const LONG nCommands = StopRunner();
     const uint16_t wCounterBefore = g_runner.wCounterBefore;
@@ -130,7 +151,7 @@ void CheckRunnerCommands(const Mod& mod, bool bAllThroughMod)
     Check(bAllThroughMod ? nCalls == nCommands : nCalls > 0 && nCalls <= nCommands,
           bAllThroughMod ? "the mod's function ran once per command" : "the mod's function ran for the commands after its hook",
           std::to_string(nCalls) + " calls, " + std::to_string(nCommands) + " commands");
-    Check(mod.pCounts->nWrong == 0, "the mod's function got the thread's record in ECX and the site + 7 to return to",
+    Check(mod.pCounts->nWrong == 0, std::string("the mod's function ") + szRecord,
           std::to_string(mod.pCounts->nWrong) + " wrong calls");
 }
 
@@ -191,7 +212,169 @@ void NoteSiteTime()
     fclose(pFile);
 }
 
+// Three commands of 'intro', each run once by every one of the mods with the thread's record, then
+// an access violation.
+[[noreturn]] void IntroCommandsThenCrash(std::initializer_list<const Mod*> mods)
+{
+    SetCounter(0);
+    SetThread(THREAD_INTRO, "intro\0\0\0");
+    LONG anBefore[2] = {};
+    size_t nMod = 0;
+    for (const Mod* pMod : mods)
+        anBefore[nMod++] = pMod->pCounts->nCalls;
+    for (uint16_t wOpcode : { 0x0101, 0x0102, 0x0103 })
+        RunCommand(THREAD_INTRO, wOpcode);
+    nMod = 0;
+    for (const Mod* pMod : mods) {
+        const LONG nCalls = pMod->pCounts->nCalls - anBefore[nMod++];
+        Check(nCalls == 3 && pMod->pCounts->dwLastThread == THREAD_INTRO && pMod->pCounts->nWrong == 0,
+              "the mod's code ran once for each of them with the thread's record", std::to_string(nCalls) + " calls");
+    }
+    PrepareDumpChecks();
+    CrashUnknown();
+}
+
+// The mod's jump at the site leads into it; szWhat says over what.
+void CheckModJump(const Mod& mod, const char* szWhat)
+{
+    Check(InMod(mod, SiteJumpTarget()), std::string("site holds the mod's jmp into the mod, ") + szWhat,
+          BytesAt(SCRIPT_COMMAND_SITE, 7));
+}
+
+constexpr const char* IN_ESI = "got the thread's record in ESI";
+
+// The mod hooks the site as hooking libraries do while the runner runs, over what szOver names, and
+// the plugin leaves its jump as it is.
+void HookOverAndLeft(const Mod& mod, const char* szMoved, const char* szOver)
+{
+    Sleep(100);
+    Check(mod.pHookTrampoline() != 0, std::string("the ") + szMoved + " and jumps to its code in its place");
+    CheckModJump(mod, szOver);
+    uint8_t abMod[7];
+    memcpy(abMod, &At<uint8_t>(SCRIPT_COMMAND_SITE), sizeof abMod);
+    Sleep(KEEPER_CHECKS_MS);
+    CheckSiteHolds(abMod, "the mod's jmp");
+}
+
+// A mod puts the game's bytes back over the plugin's hook: they stay, and the command after it is
+// not recorded. bThenHook: the mod then hooks the game's bytes as hooking libraries do, which the
+// plugin chains: the commands after that are recorded again. Else the crash comes seconds after the
+// put back, and site-time.txt tells when it was.
+void PutBack(bool bThenHook)
+{
+    LoadPlugin();
+    const Mod mod = LoadMod();
+    SetThread(THREAD_INTRO, "before\0\0");
+    RunCommand(THREAD_INTRO, 0x0001);
+    NoteSiteTime();
+    mod.pPutBackSite();
+    Sleep(bThenHook ? KEEPER_CHECKS_MS : PUT_BACK_WAIT_MS);
+    CheckSiteHolds(ORIGINAL_SITE_BYTES, "the game's bytes, put back by the mod");
+    SetThread(THREAD_INTRO, "gap\0\0\0\0\0");
+    RunCommand(THREAD_INTRO, 0x0002);
+    if (!bThenHook) {
+        PrepareDumpChecks();
+        CrashUnknown();
+    }
+    Check(mod.pHookTrampoline() != 0, "the mod moved the game's increment and jumps to its code in its place");
+    Check(TakenBackInTime(SiteJumpTarget), "the plugin took the site back within a second, aimed into the plugin",
+          BytesAt(SCRIPT_COMMAND_SITE, 7));
+    IntroCommandsThenCrash({ &mod });
+}
+
 } // namespace
+
+// A hooking library's form, written before the plugin loads over the game's bytes: a jump over the
+// first five, the last two left, and the increment moved to the mod's own memory. The plugin chains
+// it while a thread runs commands.
+void SiteTrampolineBefore()
+{
+    const Mod mod = LoadMod();
+    Check(mod.pHookTrampoline() != 0 && At<uint16_t>(SCRIPT_COMMAND_SITE + 5) == 0x00A4,
+          "the mod moved the game's increment and jumps to its code in its place");
+    CheckModJump(mod, "then the game's last two bytes");
+    StartRunner(mod);
+    LoadPlugin();
+    Sleep(200);
+    Check(InPlugin(SiteJumpTarget()), "the plugin aimed the mod's jmp into itself", BytesAt(SCRIPT_COMMAND_SITE, 7));
+    CheckRunnerCommands(mod, true, IN_ESI);
+    IntroCommandsThenCrash({ &mod });
+}
+
+// The same form written over the plugin's own bytes: the mod's copy of them goes on into the
+// plugin's hook, which the plugin leaves so: it records every command once.
+void SiteTrampolineAfter()
+{
+    LoadPlugin();
+    const Mod mod = LoadMod();
+    StartRunner(mod);
+    HookOverAndLeft(mod, "mod moved the plugin's mov eax", "then the plugin's call eax");
+    CheckRunnerCommands(mod, false, IN_ESI);
+    IntroCommandsThenCrash({ &mod });
+}
+
+// Two mods of that form: the first before the plugin loads, which chains it; the second over the
+// chain later, which the plugin leaves: its copy of the chain's jump leads on to the first mod.
+void SiteTrampolineTwo()
+{
+    const Mod first = LoadMod();
+    Check(first.pHookTrampoline() != 0, "the mod moved the game's increment and jumps to its code in its place");
+    LoadPlugin();
+    Check(InPlugin(SiteJumpTarget()), "the plugin aimed the mod's jmp into itself", BytesAt(SCRIPT_COMMAND_SITE, 7));
+    const Mod second = LoadMod("scmcrash_mod2_dll.dll");
+    StartRunner(first);
+    HookOverAndLeft(second, "second mod moved the chain's jmp", "the second mod's over the chain");
+    CheckRunnerCommands(first, true, IN_ESI);
+    const LONG nSecond = second.pCounts->nCalls;
+    Check(nSecond > 0 && nSecond <= g_runner.nCommands && second.pCounts->nWrong == 0,
+          "the second mod's code ran for the commands after its hook, with the thread's record",
+          std::to_string(nSecond) + " calls, " + std::to_string(g_runner.nCommands) + " commands");
+    IntroCommandsThenCrash({ &first, &second });
+}
+
+// A mod puts the game's bytes back: the section names since when the hook has not run.
+void SitePutBack()
+{
+    PutBack(false);
+}
+
+// ... and then hooks them as hooking libraries do: chained, recorded again.
+void SitePutBackThenTrampoline()
+{
+    PutBack(true);
+}
+
+// A mod replaces the routine that runs a thread's commands with a jump to its own loop, which runs
+// each command through the routine that runs one command: the commands pass no site. The game's
+// two routines stand in as far as the case needs them: the first calls the site, the second is the
+// game's increment; each then returns.
+void SiteProcessReplaced()
+{
+    uint8_t abProcess[6] = { 0xE8 };
+    const uint32_t dwToSite = SCRIPT_COMMAND_SITE - (SCRIPT_PROCESS + 5);
+    memcpy(&abProcess[1], &dwToSite, sizeof dwToSite);
+    abProcess[5] = 0xC3;
+    WriteCode(SCRIPT_PROCESS, abProcess, sizeof abProcess);
+    uint8_t abOne[8];
+    memcpy(abOne, ORIGINAL_SITE_BYTES, 7);
+    abOne[7] = 0xC3;
+    WriteCode(SCRIPT_ONE_COMMAND, abOne, sizeof abOne);
+    LoadPlugin();
+    const Mod mod = LoadMod();
+    StartRunner(mod, SCRIPT_PROCESS);
+    Sleep(100);
+    mod.pReplaceProcess();
+    Check(At<uint8_t>(SCRIPT_PROCESS) == 0xE9 && InMod(mod, SCRIPT_PROCESS + 5 + At<uint32_t>(SCRIPT_PROCESS + 1)),
+          "the routine that runs a thread's commands starts with the mod's jmp into the mod", BytesAt(SCRIPT_PROCESS, 5));
+    Sleep(200);
+    CheckRunnerCommands(mod, false, IN_ESI);
+    // The mod's loop runs commands while the plugin's keeper checks, and still at the crash.
+    StartRunner(mod, SCRIPT_PROCESS);
+    Sleep(KEEPER_CHECKS_MS);
+    Check(mod.pCounts->nCalls > g_runner.nCallsBefore, "the mod's loop runs the second thread's commands");
+    PrepareDumpChecks();
+    CrashUnknown();
+}
 
 // The mod hooked the site when the game started, before the plugin loaded; a thread runs commands
 // through the site meanwhile.
@@ -235,7 +418,7 @@ void SiteUnknownForm()
     uint8_t abMod[7];
     memcpy(abMod, &At<uint8_t>(SCRIPT_COMMAND_SITE), sizeof abMod);
     Check(memcmp(abMod, "\x8B\xD6\xE8", 3) == 0, "site holds the mod's mov edx, esi; call", BytesAt(SCRIPT_COMMAND_SITE, 7));
-    Sleep(1200);
+    Sleep(KEEPER_CHECKS_MS);
     CheckSiteHolds(abMod, "the mod's mov edx, esi; call");
     SetThread(THREAD_INTRO, "after\0\0\0");
     RunCommand(THREAD_INTRO, 0x0002);
@@ -305,18 +488,4 @@ void SiteThreadParkedInside()
     CloseHandle(hParked);
     Check(TakenBackInTime(), "the plugin took the site back once the thread had left, aimed into the plugin",
           BytesAt(SCRIPT_COMMAND_SITE, 7));
-}
-
-// Another mod puts the game's bytes back over the plugin's hook: they stay, and the section says
-// since when the hook has not run.
-void SitePutBack()
-{
-    LoadPlugin();
-    SetThread(THREAD_INTRO, "before\0\0");
-    RunCommand(THREAD_INTRO, 0x0001);
-    NoteSiteTime();
-    RestoreOriginalSite();
-    Sleep(PUT_BACK_WAIT_MS);
-    CheckSiteHolds(ORIGINAL_SITE_BYTES, "the game's bytes put back");
-    CrashUnknown();
 }

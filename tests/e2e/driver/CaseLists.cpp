@@ -83,8 +83,9 @@ bool ListedCases(const std::string& sProgram, std::vector<std::string>& names)
 std::vector<std::string> ExpectedCases(Program program)
 {
     std::vector<std::string> names;
+    // The copy in its game folder is the host double itself.
     for (const Case& c : AllCases())
-        if (c.program == program)
+        if (c.program == program || (program == Program::HOST && c.program == Program::HOST_IN_GAME))
             names.push_back(c.szName);
     for (const ScriptCase& scriptCase : SCRIPT_CASES)
         if (scriptCase.program == program)

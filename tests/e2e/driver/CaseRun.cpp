@@ -25,6 +25,13 @@ constexpr const char* RAISED_EIP = "{EIP}";
 constexpr const char* RAISED_REGISTERS = "{REGISTERS}";
 constexpr DWORD WATCHER_SILENT_MS = 2000;     // a silent watcher ends at once with the game
 constexpr DWORD WATCHER_GONE_MS = 5000;       // after OK on its box
+constexpr const char* FREEZE_CAPTION = "The game froze";
+// From the freeze's start to its box: the watch's 5 s of still samples, a step of 0.25 s, the
+// window's 0.1 s and the facts; and from the game's move to the box's close: a step and a margin.
+constexpr DWORD FREEZE_BOX_BOUND_MS = 6500;
+constexpr DWORD FREEZE_CLOSE_BOUND_MS = 1000;
+constexpr DWORD FREEZE_SECOND_HANG_MS = 12000;   // the double's hang that ends by itself
+constexpr UINT ENDED_FROM_OUTSIDE_CODE = 1;     // as the task manager ends a program
 
 // An earlier report, longer than any of the new ones, that must be replaced whole.
 const std::string OLD_REPORT = [] {
@@ -95,6 +102,8 @@ const std::string& ProgramPath(Program program, const Paths& paths)
         return paths.sNoHost;
     case Program::PRIVATE_SITE:
         return paths.sPrivateSite;
+    case Program::HOST_IN_GAME:
+        return paths.sHostInGame;
     case Program::HOST:
         break;
     }
@@ -127,12 +136,14 @@ bool CaseRun::Prepare()
     m_sCrashThread = m_sDir + "\\crash-thread.txt";
     m_sOtherFilterMark = m_sDir + "\\other-filter.txt";
     m_sCrashTime = m_sDir + "\\crash-time.txt";
+    m_sFreezeStart = m_sDir + "\\freeze-start.txt";
     CreateDirectoryA(m_sDir.c_str(), nullptr);
     RemoveFile(m_sDump);
     RemoveDirectoryA(m_sDump.c_str());
     DeleteFileA(m_sOutputPath.c_str());
     DeleteFileA(m_sOtherFilterMark.c_str());
     DeleteFileA(m_sCrashTime.c_str());
+    DeleteFileA(m_sFreezeStart.c_str());
     // What an earlier run left must not pass for this run's dump.
     RemoveFile(m_sMinidump);
     DeleteFileA(m_sCrashThread.c_str());
@@ -555,9 +566,104 @@ void CaseRun::CheckCrashFiles()
         Fail(sFailure);
 }
 
+// The freeze box: its caption, its text with where the game stands, and the buttons Yes and No.
+void CaseRun::CheckFreezeBox(HWND hBox)
+{
+    if (TextOf(hBox) != FREEZE_CAPTION)
+        Fail("box caption is \"" + TextOf(hBox) + "\"");
+    static char szText[16384];
+    szText[0] = '\0';
+    GetDlgItemTextA(hBox, BOX_TEXT_ID, szText, sizeof szText);
+    const std::string sExpected = ResolveHex(m_case.szFreezeText, szText);
+    if (szText != sExpected)
+        Fail("box text differs\n" + Diff(sExpected, szText));
+    std::string sButtons;
+    for (HWND hControl : VisibleControlsOf(hBox))
+        if (ClassOf(hControl) == "Button")
+            sButtons += (sButtons.empty() ? "" : ", ") + TextOf(hControl) + " " + std::to_string(GetDlgCtrlID(hControl));
+    if (sButtons != "&Yes 6, &No 7")
+        Fail("box has the buttons " + sButtons + ", not Yes (6) and No (7)");
+    if (GetWindow(hBox, GW_OWNER) != nullptr)
+        Fail("the freeze box has an owner: the game's window takes no message");
+}
+
+// The game moves again: the box goes by itself, and soon.
+void CaseRun::WaitForBoxToClose(HWND hBox)
+{
+    std::string sStart;
+    ReadWholeFile(m_sFreezeStart, sStart);
+    const ULONGLONG qwMoved = strtoull(sStart.c_str(), nullptr, 10) + ULONGLONG{ FREEZE_SECOND_HANG_MS } * 10000;
+    while (IsWindow(hBox) && IsWindowVisible(hBox) && Now() < qwMoved + ULONGLONG{ EXIT_TIMEOUT_MS } * 10000)
+        Sleep(POLL_MS);
+    const ULONGLONG qwClosed = Now();
+    if (IsWindow(hBox) && IsWindowVisible(hBox))
+        Fail("the box did not close when the game moved again");
+    else if (qwClosed > qwMoved + ULONGLONG{ FREEZE_CLOSE_BOUND_MS } * 10000)
+        Fail("the box closed " + Seconds(qwClosed - qwMoved) + " after the game moved again");
+    else
+        printf("  the box closed %s after the game moved again\n", Seconds(qwClosed - qwMoved).c_str());
+}
+
+// The freeze box in time after the freeze that the double noted last, saying where the game stands.
+HWND CaseRun::AwaitFreezeBox()
+{
+    const HWND hBox = WaitForBoxOrExit();
+    const ULONGLONG qwBox = Now();
+    std::string sStart;
+    if (hBox == nullptr) {
+        Fail("no box opened");
+        return nullptr;
+    }
+    if (!ReadWholeFile(m_sFreezeStart, sStart)) {
+        Fail("the double left no freeze-start.txt");
+        return hBox;
+    }
+    const ULONGLONG qwAfter = qwBox - strtoull(sStart.c_str(), nullptr, 10);
+    printf("  the box came %s after the freeze's start\n", Seconds(qwAfter).c_str());
+    if (qwAfter > ULONGLONG{ FREEZE_BOX_BOUND_MS } * 10000)
+        Fail("the box came more than " + Seconds(ULONGLONG{ FREEZE_BOX_BOUND_MS } * 10000) + " after the freeze");
+    CheckFreezeBox(hBox);
+    return hBox;
+}
+
+// The double freezes the game and notes when; the box must come in time, say where the game
+// stands, and then be answered, go by itself, or stay up while the game is ended from outside.
+void CaseRun::RunFreeze()
+{
+    HWND hBox = AwaitFreezeBox();
+    if (hBox != nullptr && m_case.freezeBox == FreezeBox::NO_THEN_YES) {
+        // No: the game stands on, then moves and freezes again; only the second freeze asks again.
+        PostMessageA(hBox, WM_COMMAND, IDNO, 0);
+        while (IsWindow(hBox) && IsWindowVisible(hBox))
+            Sleep(POLL_MS);
+        hBox = AwaitFreezeBox();
+    }
+    if (hBox != nullptr && m_case.freezeBox == FreezeBox::CLOSES_BY_ITSELF)
+        WaitForBoxToClose(hBox);
+    else if (hBox != nullptr && m_case.freezeBox == FreezeBox::ENDED_FROM_OUTSIDE)
+        TerminateProcess(m_process.hProcess, ENDED_FROM_OUTSIDE_CODE);
+    else if (hBox != nullptr) {
+        m_qwOkTime = Now();
+        PostMessageA(hBox, WM_COMMAND, IDYES, 0);
+    }
+    if (WaitForSingleObject(m_process.hProcess, EXIT_TIMEOUT_MS) != WAIT_OBJECT_0) {
+        Fail("the process did not end");
+        return;
+    }
+    std::string sContent;
+    if (m_case.szReport != nullptr && ReadWholeFile(m_sReportFile, sContent))
+        m_sReport = ResolveHex(m_case.szReport, sContent.substr(0, std::string(m_case.szReport).size() + 64));
+    if (m_case.szFileHas != nullptr && sContent.find(m_case.szFileHas) == std::string::npos)
+        Fail("errordump.txt does not hold\n" + std::string(m_case.szFileHas) + "\n" + Diff(m_case.szFileHas, sContent));
+    CheckAfterExit();
+}
+
 bool CaseRun::Run()
 {
-    if (Prepare() && Start()) {
+    if (m_case.freezeBox != FreezeBox::NONE) {
+        if (Prepare() && Start())
+            RunFreeze();
+    } else if (Prepare() && Start()) {
         const bool bBoxExpected = m_case.szReport != nullptr && !m_case.bNoBox;
         HWND hBox = WaitForBoxOrExit();
         if (m_case.szReport != nullptr)

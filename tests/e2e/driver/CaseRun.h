@@ -18,6 +18,7 @@ struct Paths {
     std::string sPrivateSite;
     std::string sPlugin;
     std::string sCases;
+    std::string sHostInGame;   // the host double's copy in the folder game beside it
 };
 
 const std::string& ProgramPath(Program program, const Paths& paths);
@@ -47,6 +48,10 @@ private:
     void CheckEndInTime();
     void CheckCrashFiles();
     std::string Output();
+    HWND AwaitFreezeBox();
+    void RunFreeze();
+    void CheckFreezeBox(HWND hBox);
+    void WaitForBoxToClose(HWND hBox);
 
     const Case& m_case;
     const Paths& m_paths;
@@ -60,6 +65,7 @@ private:
     std::string m_sReport;         // the report that the box showed, of the one or two the row allows
     std::string m_sOtherFilterMark;
     std::string m_sCrashTime;
+    std::string m_sFreezeStart;
     DWORD m_dwFolderError = 0;     // what the platform says when errordump.txt is opened as the plugin does
     DWORD m_dwTempError = 0;
     HANDLE m_hHeldOpen = INVALID_HANDLE_VALUE;

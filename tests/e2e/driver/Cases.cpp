@@ -470,6 +470,26 @@ const Case CASES[] = {
                   "\r\n"
                   "Last Opcode: 0000 in thread '' (0x0)\r\n" },
 
+    { .szName = "detail.unloaded_code",
+      .szOutput = "PASS plugin loaded\n"
+                  "PASS the PDB DLL's code is gone\n",
+      .szReport = UNKNOWN_ERROR_AT("0x31001010")
+                  "EAX: 0x11111111\tEBX: 0x22222222\r\n"
+                  "ECX: 0x33333333\tEDX: 0x44444444\r\n"
+                  "ESI: 0x55555555\tEDI: 0x66666666\r\n"
+                  "EBP: 0x00EFFF00\tESP: 0x00EFFEF0\r\n"
+                  "\r\n"
+                  "Last Opcode: 0000 in thread '' (0x0)\r\n" },
+
+    { .szName = "detail.broken_pdbs",
+      .szReport = UNKNOWN_ERROR_AT("0x34001010")
+                  "EAX: 0x11111111\tEBX: 0x22222222\r\n"
+                  "ECX: 0x00000000\tEDX: 0x44444444\r\n"
+                  "ESI: 0x55555555\tEDI: 0x66666666\r\n"
+                  "EBP: 0x00EFFF00\tESP: 0x00EFFEF0\r\n"
+                  "\r\n"
+                  "Last Opcode: 0000 in thread '' (0x0)\r\n" },
+
     { .szName = "detail.memory",
       .szReport = UNKNOWN_CRASH_HEAD
                   "Last Opcode: 0000 in thread '' (0x0)\r\n" },
@@ -488,7 +508,8 @@ std::span<const Case> AllCases()
     // This table's rows, then those of the topics that keep theirs in files of their own.
     static const std::vector<Case> all = [] {
         std::vector<Case> rows(std::begin(CASES), std::end(CASES));
-        for (std::span<const Case> topic : { ScriptRows(), SiteRows(), DumpRows(), CrashPathRows(), ChangingMemoryRows() })
+        for (std::span<const Case> topic : { ScriptRows(), SiteRows(), DumpRows(), CrashPathRows(), ChangingMemoryRows(),
+                                                  FreezeRows() })
             rows.insert(rows.end(), topic.begin(), topic.end());
         return rows;
     }();

@@ -8,12 +8,18 @@
 
 #include "ExtendedChecks.h"
 
-enum class Program { HOST, NO_HOST, PRIVATE_SITE };   // the doubles of HostDouble.cpp and NoHostDouble.cpp
+// The doubles of HostDouble.cpp and NoHostDouble.cpp; HOST_IN_GAME is the host double's copy in a
+// game folder of its own, which its cases fill with the game's files.
+enum class Program { HOST, NO_HOST, PRIVATE_SITE, HOST_IN_GAME };
 enum class Before { NOTHING, OLD_LONGER_FILE, DIRECTORY, HELD_OPEN };   // what the case folder holds at the start
 enum class Owner { ANY, NONE, HOST_WINDOW };                            // the owner the box must have
 // Where errordump.txt must be: in the game's folder (the case's), or in the temp folder with a line
 // that says so at the end of the box's text, or nowhere, with a line that says that.
 enum class Saved { GAME_FOLDER, TEMP_FOLDER, NOWHERE };
+// The question at a freeze: none must come; it comes and the driver answers Yes; it closes by
+// itself when the game moves again; the game is ended from outside while it is up; or No, and Yes
+// to the box of the next freeze.
+enum class FreezeBox { NONE, YES, CLOSES_BY_ITSELF, ENDED_FROM_OUTSIDE, NO_THEN_YES };
 
 // How long the process may take to end by itself: from OK, or, where no box comes, from the crash.
 constexpr DWORD END_AFTER_OK_MS = 3000;          // the dump is done by OK: ExitProcess only
@@ -47,6 +53,10 @@ struct Case {
                                        // until then
     bool bNoSection = false;           // the report's work faults after the report: errordump.txt holds
                                        // the report alone
+    FreezeBox freezeBox = FreezeBox::NONE;
+    const char* szFreezeText = nullptr;  // the freeze box's text; {HEX} stands for hex digits that
+                                         // vary (here and in szReport): where the thread stood
+    const char* szFileHas = nullptr;     // lines that errordump.txt must hold: the freeze's part
     const char* szWatcherReport = nullptr;   // the watcher's box and errordump.txt after the game's end, which
                                              // made no report of its own; nullptr: the watcher ends silently
 };
@@ -57,6 +67,9 @@ std::span<const Case> CrashPathRows();
 // The rows of memory that is unreadable or changes at the crash (ChangingMemoryRows.cpp), part of
 // AllCases.
 std::span<const Case> ChangingMemoryRows();
+
+// The rows of a game that freezes (FreezeRows.cpp), part of AllCases.
+std::span<const Case> FreezeRows();
 
 // Every case of the driver, in the order they run.
 std::span<const Case> AllCases();

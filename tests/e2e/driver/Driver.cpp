@@ -80,8 +80,10 @@ int main(int argc, char** argv)
     }
     char szCurrent[MAX_PATH];
     GetCurrentDirectoryA(sizeof szCurrent, szCurrent);
-    const Paths paths = { WindowsPath(argv[1]), WindowsPath(argv[2]), WindowsPath(argv[3]), WindowsPath(argv[5]),
-                          szCurrent };
+    const std::string sHost = WindowsPath(argv[1]);
+    const size_t nName = sHost.find_last_of('\\') + 1;
+    const Paths paths = { sHost, WindowsPath(argv[2]), WindowsPath(argv[3]), WindowsPath(argv[5]), szCurrent,
+                          sHost.substr(0, nName) + "game\\" + sHost.substr(nName) };
     const std::string sPrefix = std::string(argv[6]) + ".";
     ExtendedChecks extended;
     if (!LoadExtendedChecks(paths.sHost, WindowsPath(argv[4]), extended) || !DoublesMatchRows(paths))

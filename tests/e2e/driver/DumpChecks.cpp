@@ -13,6 +13,7 @@ namespace {
 constexpr const char* NO_DUMP_GROUP = "nodump.";   // run with dbghelp.dll made unloadable
 constexpr const char* NOTE_START = "\r\nMinidump:         ";
 constexpr const char* SYMBOLS_START = "\r\n\r\nDebug symbols (";
+constexpr const char* MISSION_START = "\r\n\r\nMission in main.scm (";
 constexpr const char* NO_WRITER_NOTE = "\r\nMinidump:         none: dbghelp.dll could not be loaded\r\n";
 constexpr uint32_t RICHEST_TYPE = 0x00001864;   // indirect memory, memory info, thread info, unloaded modules, handles
 constexpr uint32_t COMMENT_STREAM = 10;
@@ -217,8 +218,9 @@ std::vector<std::string> CheckDumpContent(const std::string& sName, const CrashF
         failures.push_back("errordump.txt has no note of the dump");
         return failures;
     }
-    // The debug symbols, where a module has a PDB, follow the note after an empty line.
-    const size_t nSymbols = sFile.find(SYMBOLS_START, nNote);
+    // The running mission's places in main.scm and the debug symbols, where a module has a PDB, follow
+    // the note after an empty line.
+    const size_t nSymbols = std::min(sFile.find(MISSION_START, nNote), sFile.find(SYMBOLS_START, nNote));
     CheckNote(sName, sFile.substr(nNote, nSymbols == std::string::npos ? std::string::npos : nSymbols + 2 - nNote),
               files.sDump, failures);
 

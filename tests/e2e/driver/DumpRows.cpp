@@ -56,6 +56,14 @@ const Case ROWS[] = {
                   "MiniDumpWriteDump accepted type 0x00000800\n",
       .szReport = UNKNOWN_CRASH_NO_COMMAND },
 
+    // The writer faults inside itself on the dump thread once it has begun the file: no dump, the
+    // note says why, and the end comes soon after OK, not after the wait for a dump.
+    { .szName = "dump.writer_faults",
+      .szOutput = "PASS plugin loaded\n"
+                  "PASS the plugin's dump writer faults from now on\n",
+      .szReport = UNKNOWN_CRASH_NO_COMMAND,
+      .dump = Dump::NONE },
+
     // Two threads stay at instructions 0x100 apart: the writer's copies around them touch (the
     // dump checks look for both).
     { .szName = "dump.adjacent_ranges",
@@ -144,6 +152,11 @@ std::vector<ExtendedChecks::Expectation> DumpRowExpectations(const PeFacts& host
           false },
         { "zone.offset_sign", {},
           { "Crash time:       [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\+05:30" }, false },
+        // The writer faults on the dump thread: the note says so, and no file is left (the row).
+        { "dump.writer_faults",
+          { "Minidump:         none: dbghelp.dll faulted while it wrote errordump.dmp (exception 0xC0000005); the "
+            "unfinished file was removed" },
+          {}, false },
         { "startup.protect_refused", { SITE_NOT_WRITABLE }, {}, false },
         { "startup.site_in_other_module", { SITE_NOT_IN_EXECUTABLE }, {}, false },
     };

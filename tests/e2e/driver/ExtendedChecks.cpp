@@ -212,6 +212,28 @@ std::vector<ExtendedChecks::Expectation> ExtendedChecks::DetailExpectations(cons
             "  PDB:            scmcrash_pdb_dll\\.dll, .*\\\\scmcrash_pdb_dll\\.pdb",
             "  Fault address:  0x31001010, scmcrash_pdb_dll\\.dll!.*::PdbStep\\+0x0, .*PdbDll\\.cpp:11" },
           false },
+        // The PDB DLL linked three times more, each with a PDB that break-pdb.py broke, in the order of
+        // their bases: none is handed to the symbol library, each line says why, and the dump is
+        // written (the dump checks).
+        { "detail.broken_pdbs",
+          { "Likely culprit:   scmcrash_pdb_third.dll (other): the fault is in its code" },
+          { "Debug symbols \\(from the PDBs that modules ship, looked up once the report was saved\\)",
+            "  PDB:            scmcrash_pdb_random\\.dll, .*\\\\scmcrash_pdb_random\\.pdb: not used, not a PDB of "
+            "the MSF 7\\.00 form",
+            "  PDB:            scmcrash_pdb_head\\.dll, .*\\\\scmcrash_pdb_head\\.pdb: not used, its head is broken",
+            "  PDB:            scmcrash_pdb_third\\.dll, .*\\\\scmcrash_pdb_third\\.pdb: not used, cut short or "
+            "padded: [0-9]+ bytes, its head says [0-9]+" },
+          false },
+        // The PDB DLL loaded at its base (0x31000000, its link's /base) and freed before the fault
+        // at its function's old address: the loader's trace names it, with its old bounds.
+        { "detail.unloaded_code",
+          { "Likely culprit:   code of scmcrash_pdb_dll.dll, which was unloaded: a mod that unloads while its thread or "
+            "a hook still runs",
+            "                  the fault is at scmcrash_pdb_dll.dll+0x1010, where it lay until it was unloaded",
+            "Advice:           update or remove scmcrash_pdb_dll.dll first, and send this file to its author" },
+          { "Fault address:    0x31001010, scmcrash_pdb_dll\\.dll\\+0x1010, unloaded before the crash \\(it lay at "
+            "0x31000000, 0x[0-9A-F]{4,5} bytes\\)" },
+          false },
     };
 }
 

@@ -28,10 +28,10 @@
     "EBP: 0x00EFFDE4\tESP: 0x00EFFDB0\r\n"                                                                       \
     "\r\n"
 
-// The start of an "Unknown" access violation at a given address, up to its registers.
-#define UNKNOWN_ERROR_WITH(address, codeLine)                                                                    \
+// The start of a report with the given error lines, at a given address, up to its registers.
+#define ERROR_WITH(errorLines, address, codeLine)                                                                \
     REPORT_OPENING                                                                                               \
-    "Error: Unknown\r\n"                                                                                         \
+    errorLines                                                                                                   \
     "\r\n"                                                                                                       \
     "Assembly Info:\r\n"                                                                                         \
     "\r\n"                                                                                                       \
@@ -39,6 +39,9 @@
     "Exception Code: " codeLine "\r\n"                                                                           \
     "\r\n"                                                                                                       \
     "Registers:\r\n"
+
+// The start of an "Unknown" crash.
+#define UNKNOWN_ERROR_WITH(address, codeLine) ERROR_WITH("Error: Unknown\r\n", address, codeLine)
 
 #define UNKNOWN_ERROR_AT(address) UNKNOWN_ERROR_WITH(address, "0xc0000005 (EXCEPTION_ACCESS_VIOLATION)")
 

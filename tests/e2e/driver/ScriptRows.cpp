@@ -25,6 +25,15 @@ namespace {
     "\r\n"                                                                                                       \
     "Last Opcode: " lastOpcode "\r\n"
 
+// 'heist' of the mission loaded from the third entry of main.scm's mission table, in a game folder
+// whose data\script\main.scm the double writes; then the same with one byte of the block changed.
+#define MISSION_CASE(name)                                                                                     \
+    { .szName = name,                                                                                          \
+      .program = Program::HOST_IN_GAME,                                                                        \
+      .szOutput = "PASS plugin loaded\n"                                                                       \
+                  "PASS 2 commands of 'heist' ran through the site\n",                                         \
+      .szReport = UNKNOWN_CRASH_REPORT("038B in thread 'heist' (0xA8B5F0)") }
+
 const Case ROWS[] = {
     { .szName = "script.engine",
       .szOutput = "PASS plugin loaded\n"
@@ -43,9 +52,27 @@ const Case ROWS[] = {
 
     // The demo of scripts/demo.sh: 0159 has no parameter dump.
     { .szName = "script.demo",
+      .program = Program::HOST_IN_GAME,
       .szOutput = "PASS plugin loaded\n"
                   "PASS 13 commands of 3 threads ran through the site\n",
       .szReport = CAMERA_CRASH_HEAD "Last Opcode: 0159 in thread 'intro' (0xA8B5F0)\r\n" },
+
+    // 0173 of 'heist' on a ped deleted since, at the game's entity site; ESI is not the camera.
+    { .szName = "script.handles",
+      .szOutput = "PASS plugin loaded\n"
+                  "PASS 1 command of 'heist' ran through the site\n",
+      .szReport = ERROR_WITH("Error: Inexistant entity referenced.\r\n"
+                             "Recommendation: Check all used entities exist.\r\n",
+                             "0x00571B73", "0xc0000005 (EXCEPTION_ACCESS_VIOLATION)")
+                  "EAX: 0x06653C04\tEBX: 0x06509B50\r\n"
+                  "ECX: 0x00A8B62C\tEDX: 0x00A7A8A0\r\n"
+                  "ESI: 0x00B7CD98\tEDI: 0x00B6F980\r\n"
+                  "EBP: 0x00EFFDE4\tESP: 0x00EFFDB0\r\n"
+                  "\r\n"
+                  "Last Opcode: 0173 in thread 'heist' (0xA8B5F0)\r\n" },
+
+    MISSION_CASE("script.mission_found"),
+    MISSION_CASE("script.mission_changed"),
 };
 
 // A run of whole lines that the case's section must hold one after the other.
@@ -116,6 +143,8 @@ const ScriptPart PARTS[] = {
       "  Game:           a mission is running: yes\r\n"
       "  Wake-up time:   61000 ms of game time\r\n"
       "  Variables:      from the mission's array at 0x00A48960, where the game keeps a mission's (its record's copy is stale)\r\n"
+      "  Entity pools:   ped (its pool at 0x00B74490 could not be read), vehicle (its pool at 0x00B74494 could not be read), "
+      "object (its pool at 0x00B7449C could not be read); no value is read as a handle\r\n"
       "  Variable  Bits              Int32  Float\r\n"
       "  0@        0x0000002A           42  5.88545e-44\r\n"
       "  1@        0xFFFFFFF9           -7  -nan\r\n"
@@ -151,6 +180,13 @@ const ScriptPart PARTS[] = {
       "  31@       0x0000001F           31  4.34403e-44\r\n"
       "  TIMERA    0x000005DC         1500  2.10195e-42\r\n"
       "  TIMERB    0x0003D090       250000  3.50325e-40\r\n"
+      "  Parameters:     the first 5 slots at 0x00A43C78, as the last command left them (it fills as many as it takes)\r\n"
+      "  Slot      Bits              Int32  Float\r\n"
+      "  0         0x00000000            0  0\r\n"
+      "  1         0x00000000            0  0\r\n"
+      "  2         0x00000000            0  0\r\n"
+      "  3         0x00000000            0  0\r\n"
+      "  4         0x00000000            0  0\r\n"
       "\r\n"
       "Running scripts (3, in the order of the list at 0x00A8B42C)\r\n"
       "  Record      Name          Instruction  Kind             Wake-up (ms)  Location\r\n"
@@ -188,7 +224,9 @@ const ScriptPart PARTS[] = {
       "  Mission:        no; mission clean-up no; death/arrest check no\r\n"
       "  Game:           a mission is running: no\r\n"
       "  Wake-up time:   123456 ms of game time\r\n"
-      "  Variables:      from its record\r\n" },
+      "  Variables:      from its record\r\n"
+      "  Entity pools:   ped (its pool at 0x00B74490 could not be read), vehicle (its pool at 0x00B74494 could not be read), "
+      "object (its pool at 0x00B7449C could not be read); no value is read as a handle\r\n" },
     { "script.corrupt",
       "Running scripts (3, in the order of the list at 0x00A8B42C)\r\n"
       "  Record      Name          Instruction  Kind             Wake-up (ms)  Location\r\n"
@@ -224,7 +262,9 @@ const ScriptPart PARTS[] = {
       "  Mission:        no; mission clean-up no; death/arrest check no\r\n"
       "  Game:           a mission is running: no\r\n"
       "  Wake-up time:   0 ms of game time\r\n"
-      "  Variables:      from its record\r\n" },
+      "  Variables:      from its record\r\n"
+      "  Entity pools:   ped (its pool at 0x00B74490 could not be read), vehicle (its pool at 0x00B74494 could not be read), "
+      "object (its pool at 0x00B7449C could not be read); no value is read as a handle\r\n" },
     { "script.streamed",
       "  Record      Name          Instruction  Kind             Wake-up (ms)  Location\r\n"
       "  0x00A8B7B0  'gangs'       0x06300124   script.img       0             script.img 'gangs'+0x124 (292)\r\n"
@@ -240,6 +280,7 @@ const ScriptPart PARTS[] = {
       "                  the fault is inside the game's CEntity::RegisterReference+0x3\r\n"
       "Script command:   the crash came while the game ran the last one: 0159 of thread 'intro' at mission+0x431 (1073, jump -1073)\r\n"
       "                  (the return address 0x00469FF2 lies in the game's CRunningScript::Process+0xF2, the routine that runs a thread's commands)\r\n"
+      "Entity:           0159 got 2@ = 0 as its parameter 1: no entity (0)\r\n"
       "Advice:           check that command's parameters in the script first, then remove the mods and scripts added last, one at a time\r\n" },
     { "script.demo",
       "Script command history (the last 13 commands, oldest first; the newest is the report's Last Opcode)\r\n"
@@ -272,22 +313,108 @@ const ScriptPart PARTS[] = {
       "  Game:           a mission is running: yes\r\n"
       "  Wake-up time:   0 ms of game time\r\n"
       "  Variables:      from the mission's array at 0x00A48960, where the game keeps a mission's (its record's copy is stale)\r\n"
+      "  Entity pools:   ped 140 slots, vehicle 110 slots, object 350 slots; each value below is read as a script handle against them\r\n"
       "  Variable  Bits              Int32  Float\r\n"
-      "  0@        0x00000A07         2567  3.59713e-42\r\n"
-      "  1@        0x00001D02         7426  1.0406e-41\r\n"
-      "  2@        0x00000000            0  0\r\n"
+      "  0@        0x00000A07         2567  3.59713e-42   as a handle: a live ped (slot 10)\r\n"
+      "  1@        0x00001D02         7426  1.0406e-41    as a handle: a live vehicle (slot 29)\r\n"
+      "  2@        0x00000000            0  0             as a handle: no entity (0)\r\n"
       "  3@        0x42B40000   1119092736  90\r\n" },
-    // 4@ to 31@ hold 0, as the engine case's zero slots show.
+    // 4@ to 31@ hold 0, as the engine case's zero slots show; 0159 took 2@, 15 and 2, and the slots
+    // after them hold what the double put there.
     { "script.demo",
-      "  31@       0x00000000            0  0\r\n"
+      "  31@       0x00000000            0  0             as a handle: no entity (0)\r\n"
       "  TIMERA    0x000010FE         4350  6.09565e-42\r\n"
       "  TIMERB    0x00002EE0        12000  1.68156e-41\r\n"
+      "  Parameters:     the first 5 slots at 0x00A43C78, as the last command left them (it fills as many as it takes)\r\n"
+      "  Slot      Bits              Int32  Float\r\n"
+      "  0         0x00000000            0  0             as a handle: no entity (0)\r\n"
+      "  1         0x0000000F           15  2.10195e-44\r\n"
+      "  2         0x00000002            2  2.8026e-45\r\n"
+      "  3         0xC4CF8000   -993034240  -1660\r\n"
+      "  4         0x41580000   1096286208  13.5\r\n"
       "\r\n"
       "Running scripts (3, in the order of the list at 0x00A8B42C)\r\n"
       "  Record      Name          Instruction  Kind             Wake-up (ms)  Location\r\n"
       "  0x00A8B5F0  'intro'       0x00A7AADA   mission          0             mission+0x43A (1082, jump -1082)\r\n"
       "  0x00A8B7B0  'gangs'       0x06300134   script.img       61000         script.img 'gangs'+0x134 (308)\r\n"
       "  0x00A8B430  'main'        0x00A4B8B0   main.scm         61250         main.scm+0x1F50 (8016)\r\n" },
+    // The camera crash's registers: the game's player infos, the camera's target field and the
+    // record of 'intro'.
+    { "script.demo",
+      "Registers, annotated\r\n"
+      "  EBX:            0x00B7CD98, CWorld::Players+0x0; scmcrash_host_double.exe+0x77CD98\r\n"
+      "  ESI:            0x00B6F980, TheCamera+0x958; scmcrash_host_double.exe+0x76F980\r\n"
+      "  EDI:            0x00A8B5F0, record 2, thread 'intro'; CTheScripts::ScriptsArray+0x1C0; scmcrash_host_double.exe+0x68B5F0\r\n" },
+
+    // 'heist' with the ped pool raised to 1000 slots: 0@ the ped of slot 700 (generation 5), 1@ the
+    // handle of slot 12's generation 7, which generation 8 replaced, 2@ the car of vehicle slot 5
+    // (generation 1), 3@ the ped of slot 20 (generation 3), deleted, and 4@ 100000, whose low byte
+    // 0xA0 no handle has. 0173 took 3@ and the float 90.0.
+    // The third entry of the table, at main.scm offset 0x18000 (98304), holds the block's bytes:
+    // every mission place of the section, the history's, the thread's and its gosub's, from there.
+    { "script.mission_found",
+      "\r\n"
+      "Mission in main.scm (data\\script\\main.scm of the game's folder, read once the report was saved)\r\n"
+      "  Running:        mission 2 (entry 2 of the table's 4), from main.scm @98304; its places, as the editor's labels:\r\n"
+      "  mission+0x420 (1056, jump -1056)     mission 2, main.scm @99360\r\n"
+      "  mission+0x431 (1073, jump -1073)     mission 2, main.scm @99377\r\n"
+      "  mission+0x2D4 (724, jump -724)       mission 2, main.scm @99028\r\n" },
+    { "script.mission_changed",
+      "\r\n"
+      "Mission in main.scm (data\\script\\main.scm of the game's folder, read once the report was saved)\r\n"
+      "  Not found:      no entry of the mission table (4) holds the mission block's bytes in the file of 196608 bytes: "
+      "a mission pack, or a main.scm changed since the game loaded it; the mission's places stay as above\r\n" },
+    // No main.scm in the game's folder of the host double: said once.
+    { "script.engine",
+      "\r\n"
+      "Mission in main.scm (data\\script\\main.scm of the game's folder, read once the report was saved)\r\n"
+      "  Not found:      the file could not be read (error 3): the mission's places stay as above\r\n" },
+    // The demo's mission: the third of its main.scm, from offset 98304.
+    { "script.demo",
+      "Mission in main.scm (data\\script\\main.scm of the game's folder, read once the report was saved)\r\n"
+      "  Running:        mission 2 (entry 2 of the table's 4), from main.scm @98304; its places, as the editor's labels:\r\n"
+      "  mission+0x3F0 (1008, jump -1008)     mission 2, main.scm @99312\r\n"
+      "  mission+0x3F5 (1013, jump -1013)     mission 2, main.scm @99317\r\n"
+      "  mission+0x3F7 (1015, jump -1015)     mission 2, main.scm @99319\r\n"
+      "  mission+0x410 (1040, jump -1040)     mission 2, main.scm @99344\r\n"
+      "  mission+0x41A (1050, jump -1050)     mission 2, main.scm @99354\r\n"
+      "  mission+0x431 (1073, jump -1073)     mission 2, main.scm @99377\r\n"
+      "  mission+0x43A (1082, jump -1082)     mission 2, main.scm @99386\r\n"
+      "  mission+0x2D4 (724, jump -724)       mission 2, main.scm @99028\r\n" },
+    { "script.handles",
+      "Script command:   the crash came while the game ran the last one: 0173 of thread 'heist' at mission+0x100 (256, jump -256)\r\n"
+      "                  (the return address 0x00469FF2 lies in the game's CRunningScript::Process+0xF2, the routine that runs a thread's commands)\r\n"
+      "Entity:           0173 got 3@ = 5123 as its parameter 1: no live entity: ped slot 20 is free: that ped was deleted\r\n" },
+    { "script.handles",
+      "  Entity pools:   ped 1000 slots, vehicle 110 slots, object 350 slots; each value below is read as a script handle against them\r\n"
+      "  Variable  Bits              Int32  Float\r\n"
+      "  0@        0x0002BC05       179205  2.5112e-40    as a handle: a live ped (slot 700)\r\n"
+      "  1@        0x00000C07         3079  4.3146e-42    as a handle: no live entity: ped slot 12 now holds a newer ped "
+      "(generation 8, the handle's 7): deleted and its slot reused\r\n"
+      "  2@        0x00000501         1281  1.79506e-42   as a handle: a live vehicle (slot 5)\r\n"
+      "  3@        0x00001403         5123  7.17885e-42   as a handle: no live entity: ped slot 20 is free: that ped was deleted\r\n"
+      "  4@        0x000186A0       100000  1.4013e-40\r\n" },
+    { "script.handles",
+      "  Slot      Bits              Int32  Float\r\n"
+      "  0         0x00001403         5123  7.17885e-42   as a handle: no live entity: ped slot 20 is free: that ped was deleted\r\n"
+      "  1         0x42B40000   1119092736  90\r\n" },
+    // Objects of the ped pool at 0x06500000 (slots of 0x7C4 bytes): slot 700 at 0x06653BF0, slot 20
+    // at 0x06509B50; record 2 of the thread array at 0x00A8B5F0 (the array's +0x1C0); the mission
+    // block at the script space's +200000.
+    { "script.handles",
+      "Registers, annotated\r\n"
+      "  EAX:            0x06653C04, ped pool slot 700+0x14, handle 0x2BC05, live\r\n"
+      "  EBX:            0x06509B50, ped pool slot 20+0x0, slot free: a deleted ped\r\n"
+      "  ECX:            0x00A8B62C, record 2+0x3C, thread 'heist'; CTheScripts::ScriptsArray+0x1FC; scmcrash_host_double.exe+0x68B62C\r\n"
+      "  EDX:            0x00A7A8A0, mission+0x200 (512, jump -512); CTheScripts::ScriptSpace+0x30F40; scmcrash_host_double.exe+0x67A8A0\r\n"
+      "  ESI:            0x00B7CD98, CWorld::Players+0x0; scmcrash_host_double.exe+0x77CD98\r\n"
+      "  EDI:            0x00B6F980, TheCamera+0x958; scmcrash_host_double.exe+0x76F980\r\n" },
+    // The deleted ped's object and the record of 'heist', 8 and 12 bytes above ESP.
+    { "script.handles",
+      "  0x00EFFEA0: 00000000 00000000 00000000 00000000\r\n"
+      "  0x00EFFDB8  0x06509B50, ped pool slot 20+0x0, slot free: a deleted ped\r\n"
+      "  0x00EFFDBC  0x00A8B5F0, record 2, thread 'heist'; CTheScripts::ScriptsArray+0x1C0\r\n"
+      "\r\n" },
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Text.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -85,4 +86,26 @@ std::string Format(const char* szFormat, ...)
     va_end(args);
     sz[sizeof sz - 1] = '\0';   // msvcrt's leaves a text that it cuts unterminated
     return sz;
+}
+
+std::string ResolveHex(const std::string& sPattern, const std::string& sActual)
+{
+    static const std::string HEX = "{HEX}";
+    std::string sResolved;
+    size_t nActual = 0;
+    for (size_t n = 0; n < sPattern.size();) {
+        if (sPattern.compare(n, HEX.size(), HEX) == 0) {
+            const size_t nStart = nActual;
+            while (nActual < sActual.size() && isxdigit(static_cast<unsigned char>(sActual[nActual])))
+                ++nActual;
+            sResolved += nActual > nStart ? sActual.substr(nStart, nActual - nStart) : HEX;
+            n += HEX.size();
+        } else if (nActual < sActual.size() && sActual[nActual] == sPattern[n]) {
+            sResolved += sPattern[n++];
+            ++nActual;
+        } else {
+            return sResolved + sPattern.substr(n);
+        }
+    }
+    return sResolved;
 }

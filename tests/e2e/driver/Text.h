@@ -18,3 +18,7 @@ std::string Hex32(DWORD dwValue);
 
 // printf into a string of at most 255 characters.
 std::string Format(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
+
+// sPattern with each {HEX} replaced by the run of hex digits at its place in sActual, as far as the
+// rest of the two agree: compared literally with sActual afterwards, it shows where they differ.
+std::string ResolveHex(const std::string& sPattern, const std::string& sActual);

@@ -1,7 +1,8 @@
 // The mending of a written dump (win/Minidump.cpp, CompleteStreams) on dump files that the test
 // crafts itself: a memory list with overlapping ranges, a thread list whose stacks were left out,
 // the plugin's own memory information list. After the repair each file is compared byte by byte
-// with the bytes that its case expects.
+// with the bytes that its case expects. Then whether a file is a whole dump (DumpIsWhole), on files
+// cut at each of the places that a full disk may cut one.
 #include <windows.h>
 #include <dbghelp.h>
 
@@ -310,7 +311,7 @@ void RunCase(const DumpCase& dumpCase, const std::wstring& sFile)
 {
     const Fixture fixture = dumpCase.pCraft();
     // As the dump's writing hands it over, but for a stale count of missing streams.
-    DumpOutcome outcome = { DumpResult::WRITTEN, fixture.dwType, 0xFFFFFFFF, false };
+    DumpOutcome outcome = { DumpResult::WRITTEN, fixture.dwType, 0xFFFFFFFF, false, 0, 0, 0 };
     const Bytes mended = Mend(sFile, fixture.original, outcome);
     if (mended != fixture.mended)
         printf("  %s: %u bytes, %u expected, the first difference at 0x%X\n", dumpCase.szCase,
@@ -322,6 +323,106 @@ void RunCase(const DumpCase& dumpCase, const std::wstring& sFile)
           outcome.dwStreamsMissing);
     Check(outcome.bMemoryInfoAdded == fixture.bMemoryInfoAdded, dumpCase.szCase,
           fixture.bMemoryInfoAdded ? "the memory information list added" : "no memory information list added");
+}
+
+// A file for DumpIsWhole: its bytes and the size that its own directory and lists need, as the
+// fixture counts it.
+struct WholeFixture {
+    Bytes bytes;
+    uint32_t dwNeeded;
+};
+
+WholeFixture EmptyFile()
+{
+    return { {}, sizeof(MINIDUMP_HEADER) };
+}
+
+WholeFixture WholeDump()
+{
+    const Crafted dump = CraftDump({ Comment(), EmptyMemoryInfo(MemoryInfoListStream) });
+    return { dump.bytes, static_cast<uint32_t>(dump.bytes.size()) };
+}
+
+// Cut after the first entry: what the file still tells is the whole directory and the first stream.
+WholeFixture CutInTheDirectory()
+{
+    const Crafted dump = CraftDump({ Comment(), Comment() });
+    return { Bytes(dump.bytes.begin(), dump.bytes.begin() + EntryAt(1)), static_cast<uint32_t>(dump.anBodyAt[1]) };
+}
+
+WholeFixture CutInAStream()
+{
+    const Crafted dump = CraftDump({ Comment(), EmptyMemoryInfo(MemoryInfoListStream) });
+    return { Bytes(dump.bytes.begin(), dump.bytes.end() - 1), static_cast<uint32_t>(dump.bytes.size()) };
+}
+
+// Ranges whose bytes, by their descriptors, lie far past the list.
+WholeFixture MemoryPastTheEnd()
+{
+    const std::vector<Range> ranges = { { 0x10000, 0x100, true }, { 0x20000, 0x40, true } };
+    const Crafted dump = CraftDump({ Comment(), MemoryList(ranges, 2) });
+    const MINIDUMP_MEMORY_DESCRIPTOR last = Descriptor(ranges[1], 1);
+    return { dump.bytes, last.Memory.Rva + last.Memory.DataSize };
+}
+
+WholeFixture MemoryInside()
+{
+    const std::vector<Range> ranges = { { 0x10000, 0x100, true }, { 0x20000, 0x40, true } };
+    Crafted dump = CraftDump({ Comment(), MemoryList(ranges, 2) });
+    const MINIDUMP_MEMORY_DESCRIPTOR last = Descriptor(ranges[1], 1);
+    dump.bytes.resize(last.Memory.Rva + last.Memory.DataSize + 0x10);
+    return { dump.bytes, last.Memory.Rva + last.Memory.DataSize };
+}
+
+// A thread's context lies furthest: its stack's bytes are in the file, its context's are not.
+WholeFixture ThreadContextPastTheEnd()
+{
+    Crafted dump = CraftDump({ Comment(), ThreadList({ { 0x40, 0x40, 0x200, 0 } }, 1) });
+    dump.bytes.resize(0x1000);
+    return { dump.bytes, 0x8000 + 0x2CC };
+}
+
+WholeFixture NotADumpAtAll()
+{
+    const Crafted dump = CraftDump({ Comment() }, 0x4D444D50);
+    return { dump.bytes, sizeof(MINIDUMP_HEADER) };
+}
+
+struct WholeCase {
+    const char* szCase;
+    WholeFixture (*pCraft)();
+    bool bWhole;
+};
+
+const WholeCase g_aWholeCases[] = {
+    { "a file of no byte", EmptyFile, false },
+    { "a dump with all its streams", WholeDump, true },
+    { "a dump cut in its directory", CutInTheDirectory, false },
+    { "a dump cut a byte short of its last stream", CutInAStream, false },
+    { "memory ranges whose bytes lie past the end", MemoryPastTheEnd, false },
+    { "memory ranges whose bytes lie inside", MemoryInside, true },
+    { "a thread context past the end", ThreadContextPastTheEnd, false },
+    { "a file of another signature", NotADumpAtAll, false },
+};
+
+void RunWholeCase(const WholeCase& wholeCase, const std::wstring& sFile)
+{
+    const WholeFixture fixture = wholeCase.pCraft();
+    HANDLE hFile = CreateFileW(sFile.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    Require(hFile != INVALID_HANDLE_VALUE, "the crafted file");
+    DWORD dwDone = 0;
+    Require(fixture.bytes.empty() || (WriteFile(hFile, fixture.bytes.data(), static_cast<DWORD>(fixture.bytes.size()),
+                                                &dwDone, nullptr) &&
+                                      dwDone == fixture.bytes.size()),
+            "writing the crafted file");
+    uint32_t dwFileBytes = 0;
+    uint32_t dwNeeded = 0;
+    const bool bWhole = DumpIsWhole(hFile, dwFileBytes, dwNeeded);
+    CloseHandle(hFile);
+    Check(bWhole == wholeCase.bWhole, wholeCase.szCase, wholeCase.bWhole ? "whole" : "not whole");
+    Check(dwFileBytes == fixture.bytes.size(), wholeCase.szCase, "the file's size", dwFileBytes);
+    Check(dwNeeded == fixture.dwNeeded, wholeCase.szCase, "the size it needs", dwNeeded);
 }
 
 } // namespace
@@ -340,6 +441,8 @@ int main()
     const std::wstring sFolder = MakeScratchFolder();
     for (const DumpCase& dumpCase : g_aCases)
         RunCase(dumpCase, sFolder + L"\\crafted.dmp");
+    for (const WholeCase& wholeCase : g_aWholeCases)
+        RunWholeCase(wholeCase, sFolder + L"\\crafted.dmp");
     RemoveScratchFolder(sFolder);
     return EndChecks();
 }

@@ -288,7 +288,7 @@ void RunNoteCase(const NoteCase& noteCase)
                 "another program's line appended");
         CloseHandle(hOther);
     }
-    AppendDumpNote(DumpOutcome{ DumpResult::NO_FILE, 0, 0, false }, strlen(SAVED_TEXT));
+    AppendDumpNote(DumpOutcome{ DumpResult::NO_FILE, 0, 0, false, ERROR_ACCESS_DENIED, 0, 0 }, strlen(SAVED_TEXT));
     const std::string sBefore = std::string(SAVED_TEXT) + noteCase.szWrittenSince;
     std::string sText;
     Require(ReadText(FileIn(GAME), sText), "the saved file read");
