@@ -15,7 +15,8 @@
 constexpr uint32_t WATCH_RECORD_VERSION = 1;
 constexpr size_t WATCH_FOLDER_CHARS = 1032;   // a folder as "\\?\..." with its backslash: up to 1024 characters and the prefix
 
-// The game's state, each later one set only over the one before it.
+// The game's state, each later one set only over the one before it, but for a freeze's report,
+// delivered while the player is asked and taken back when the game moves on or the player waits.
 enum class GameState : uint32_t {
     LOADING = 0,          // the record is being filled
     RUNNING = 1,

@@ -110,5 +110,8 @@ _ScriptCommandHook:
     RECORD_COMMAND
     ret
 
+    .globl  _ScriptCommandHookEnd
+_ScriptCommandHookEnd:
+
     .att_syntax prefix
 )");

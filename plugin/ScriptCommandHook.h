@@ -18,5 +18,8 @@ extern uint32_t g_dwChainTarget;
 void ScriptCommandHook();
 void ScriptCommandChain();
 void ScriptCommandChainEax();
+// Not code: the end of the three entries above, which lie from ScriptCommandChainEax up to here. A
+// thread stopped inside them may have written a slot of the ring only in part.
+void ScriptCommandHookEnd();
 
 }

@@ -47,7 +47,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID pReserved)
     TakeScriptCommandSite({ Address(ScriptCommandHook), Address(ScriptCommandChain), Address(ScriptCommandChainEax) },
                           &g_pWatchRecord->history);
     KeepWatchRecord();
-    const HookRecords hook = { &g_pWatchRecord->lastCommand, &g_pWatchRecord->history, &g_siteWatch, g_pWatchRecord };
+    const HookRecords hook = { &g_pWatchRecord->lastCommand, &g_pWatchRecord->history, &g_siteWatch, g_pWatchRecord,
+                               Address(ScriptCommandChainEax), Address(ScriptCommandHookEnd) };
     PrepareReport(hook);
     InstallCrashFilter({ .pKeepWatch = KeepWatch, .pReport = ReportCrash, .pDump = WriteCrashDump,
                          .pAfterDump = AppendCrashSymbols, .pDumpFaulted = NoteDumpFault });

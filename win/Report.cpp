@@ -121,14 +121,18 @@ void ReportCrash(bool bFaulting)
     EndProcess(!bDumpDone || !bSymbolsDone);
 }
 
+// The freeze's file stands for the report while the player is asked: the watcher keeps silent if the
+// game is ended meanwhile, and speaks again once the file is withdrawn.
 void WriteFreezeReport(const CrashRecord& freeze)
 {
-    WriteReportFile(freeze);
+    if (WriteReportFile(freeze).place != SaveOutcome::Place::NOWHERE)
+        TellWatcher(GameState::REPORT_DELIVERED);
 }
 
 void WithdrawFreezeReport()
 {
     RemoveSavedReport();
+    TellWatcher(GameState::RUNNING);
 }
 
 void WriteCrashDump()

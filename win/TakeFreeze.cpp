@@ -54,7 +54,7 @@ bool OpenMainThread(DWORD& dwThreadId)
 }
 
 // Suspended, its context and the hook's ring copied while it stands.
-bool TakeMainThread(bool bHold, const CommandHistory& history)
+bool TakeMainThread(bool bHold, const HookRecords& hook)
 {
     DWORD dwThreadId;
     if (!OpenMainThread(dwThreadId) || SuspendThread(g_hMainThread) == static_cast<DWORD>(-1))
@@ -63,15 +63,25 @@ bool TakeMainThread(bool bHold, const CommandHistory& history)
     memset(&g_context, 0, sizeof g_context);
     g_context.ContextFlags = CONTEXT_FULL | CONTEXT_FLOATING_POINT | CONTEXT_EXTENDED_REGISTERS;
     // The suspension may take effect after SuspendThread returns: the ring, which the hook writes on
-    // the main thread, is whole once a copy keeps the count that it started with.
+    // the main thread, is whole once a copy keeps the count that it started with, and the thread
+    // stands outside the hook, which counts a slot before it writes it.
+    const CommandHistory& history = *hook.pHistory;
     bool bContext = false;
     for (int i = 0; i < RING_COPY_TRIES; ++i) {
         bContext = GetThreadContext(g_hMainThread, &g_context) != 0;
         const uint32_t dwCount = *static_cast<const volatile uint32_t*>(&history.dwCount);
         memcpy(&g_history, &history, sizeof g_history);
-        if (g_history.dwCount == dwCount && *static_cast<const volatile uint32_t*>(&history.dwCount) == dwCount)
+        const bool bInHook = bContext && g_context.Eip - hook.dwCodeStart < hook.dwCodeEnd - hook.dwCodeStart;
+        if (!bInHook && g_history.dwCount == dwCount && *static_cast<const volatile uint32_t*>(&history.dwCount) == dwCount)
             break;
-        Sleep(1);
+        if (bInHook) {
+            ResumeThread(g_hMainThread);
+            Sleep(1);
+            if (SuspendThread(g_hMainThread) == static_cast<DWORD>(-1))
+                return false;
+        } else {
+            Sleep(1);
+        }
     }
     ThreadBasicInfo info = {};
     const bool bBlock = NtQueryInformationThread(g_hMainThread, THREAD_BASIC_INFO_CLASS, &info, sizeof info, nullptr) >= 0;
@@ -114,7 +124,7 @@ FreezeSample TakeFreezeSample(const HookRecords& hook, const FreezeJudge& judge)
 
 bool TakeFreezeFacts(const FreezeJudge& judge, const HookRecords& hook, bool bHold)
 {
-    if (!TakeMainThread(bHold, *hook.pHistory))
+    if (!TakeMainThread(bHold, hook))
         return false;
     g_record = {};
     g_record.ExceptionCode = FREEZE_CODE;
@@ -122,7 +132,8 @@ bool TakeFreezeFacts(const FreezeJudge& judge, const HookRecords& hook, bool bHo
     g_pointers = { &g_record, &g_context };
 
     // The ring as it stood when the thread did: the report's own copy comes later.
-    const HookRecords atFreeze = { hook.pLastCommand, &g_history, hook.pSiteWatch, hook.pWatch };
+    const HookRecords atFreeze = { hook.pLastCommand, &g_history, hook.pSiteWatch, hook.pWatch, hook.dwCodeStart,
+                                   hook.dwCodeEnd };
     // Each part adds to a snapshot that starts empty; its defaults are all zero.
     memset(static_cast<void*>(&g_snapshot), 0, sizeof g_snapshot);
     TakeReportFacts(g_snapshot, g_pointers, atFreeze);

@@ -22,6 +22,8 @@ struct HookRecords {
     const CommandHistory* pHistory;
     const SiteWatch* pSiteWatch;
     WatchRecord* pWatch;   // shared with the watcher: the crash path's states go there
+    uint32_t dwCodeStart;  // the hook's machine code, from its first entry up to its end: a thread
+    uint32_t dwCodeEnd;    // stopped there may have written a slot of the ring only in part
 };
 
 // The words of the executable that tell the game's builds apart, each read checked.
