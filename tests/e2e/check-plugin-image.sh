@@ -4,10 +4,10 @@
 # no start-up code would run a constructor, nor does it link the compiler's 64-bit division:
 # check-plugin-image.sh OBJDUMP PLUGIN MAP
 set -euo pipefail
-# 384 KiB: the plugin is about 381.5 KiB, of which the table of the game's functions (10,609 starts in 3
-# bytes each, their names front-coded) takes 237 KiB and the table of its globals (2,430 addresses
-# and sizes in 3 bytes each, their names front-coded) 58.5 KiB and the watcher 8 KiB. The bound says when a change grows
-# it by whole kilobytes; bench/README.md has the sizes.
+# 384 KiB: the plugin is 382 KiB, of which the table of the game's functions (10,609 starts in 3
+# bytes each, their names front-coded) takes 237 KiB, the table of its globals (2,430 addresses and
+# sizes in 3 bytes each, their names front-coded) 58.5 KiB and the watcher 8.5 KiB. The bound says
+# when a change grows it by whole kilobytes; bench/README.md has the sizes.
 MAX_SIZE=393216
 headers=$("$1" -p "$2")
 status=0
