@@ -396,15 +396,20 @@ void PrepareDumpChecks()
     fclose(pStale);
 }
 
+void NoteNumberIn(const char* szFile, unsigned long long qwNumber)
+{
+    FILE* pFile = fopen(szFile, "w");
+    if (pFile == nullptr)
+        SetupFailed("write the time's file");
+    fprintf(pFile, "%llu\n", qwNumber);
+    fclose(pFile);
+}
+
 void NoteTimeIn(const char* szFile)
 {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    FILE* pFile = fopen(szFile, "w");
-    if (pFile == nullptr)
-        SetupFailed("write the time's file");
-    fprintf(pFile, "%llu\n", (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
-    fclose(pFile);
+    NoteNumberIn(szFile, (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
 }
 
 HMODULE LoadBesideThis(const char* szFile)

@@ -102,6 +102,9 @@ void PrepareDumpChecks();
 // address of its function CrashInDll.
 uint32_t LoadCrashDll();
 
+// A number, written to szFile in the case's folder as one decimal line, for the driver's checks.
+void NoteNumberIn(const char* szFile, unsigned long long qwNumber);
+
 // The moment as a file time, written to szFile in the case's folder, for the driver's checks of
 // how long what followed took.
 void NoteTimeIn(const char* szFile);

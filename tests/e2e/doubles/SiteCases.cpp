@@ -205,11 +205,7 @@ void NoteSiteTime()
     GetSystemTimeAsFileTime(&ftNow);
     const ULARGE_INTEGER creation = { { ftCreation.dwLowDateTime, ftCreation.dwHighDateTime } };
     const ULARGE_INTEGER now = { { ftNow.dwLowDateTime, ftNow.dwHighDateTime } };
-    FILE* pFile = fopen("site-time.txt", "w");
-    if (pFile == nullptr)
-        SetupFailed("write site-time.txt");
-    fprintf(pFile, "%llu\n", (now.QuadPart - creation.QuadPart) / 10000);
-    fclose(pFile);
+    NoteNumberIn("site-time.txt", (now.QuadPart - creation.QuadPart) / 10000);
 }
 
 // Three commands of 'intro', each run once by every one of the mods with the thread's record, then
