@@ -34,6 +34,12 @@ void WriteHostCode(uint32_t dwAddress, const uint8_t* pbyCode, size_t nSize)
     FlushInstructionCache(GetCurrentProcess(), HostAddress(dwAddress), nSize);
 }
 
+template <typename T>
+T& HostValue(uint32_t dwAddress)
+{
+    return *static_cast<T*>(HostAddress(dwAddress));
+}
+
 } // namespace
 
 void* HostAddress(uint32_t dwAddress)
@@ -69,6 +75,35 @@ bool PrepareBenchHost()
     const uint32_t dwBuild = BUILD_VALUE_V10_US;
     WriteHostCode(BUILD_WORD, reinterpret_cast<const uint8_t*>(&dwBuild), sizeof dwBuild);
     return true;
+}
+
+bool OpenGameWindow()
+{
+    DWORD dwProtect;
+    for (uint32_t dwAddress : { FRAME_COUNTER, GAME_STATE, GAME_FOREGROUND, GAME_WINDOW })
+        if (!VirtualProtect(HostAddress(dwAddress), 4, PAGE_READWRITE, &dwProtect))
+            return false;
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "ScmcrashBenchGame";
+    const HWND hWindow = RegisterClassA(&windowClass) != 0
+                             ? CreateWindowA("ScmcrashBenchGame", "GTA: San Andreas", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48,
+                                             nullptr, nullptr, windowClass.hInstance, nullptr)
+                             : nullptr;
+    HostValue<uint32_t>(GAME_WINDOW) = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hWindow));
+    HostValue<uint32_t>(FRAME_COUNTER) = 0;
+    HostValue<int32_t>(GAME_STATE) = IN_GAME;
+    HostValue<uint8_t>(GAME_FOREGROUND) = 1;
+    return hWindow != nullptr;
+}
+
+void RunGamePass()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    ++HostValue<uint32_t>(FRAME_COUNTER);
 }
 
 void WriteSite(const uint8_t* pbySite)

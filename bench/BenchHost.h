@@ -15,6 +15,13 @@ constexpr uint32_t CAMERA_OBJECT        = 0x00B6F980;
 constexpr uint32_t BUILD_WORD           = 0x008A4004; // the word of the image that tells the build
 constexpr uint32_t BUILD_VALUE_V10_US   = 0x008339CA; // ... as v1.0 US holds it
 
+// The game's loop and window.
+constexpr uint32_t FRAME_COUNTER        = 0x00B7CB4C; // one up at every pass of the game's loop
+constexpr uint32_t GAME_STATE           = 0x00C8D4C0; // 9: in game
+constexpr uint32_t GAME_FOREGROUND      = 0x008D621C; // the game's window is in the foreground
+constexpr uint32_t GAME_WINDOW          = 0x00C97C1C; // the game's window
+constexpr int32_t  IN_GAME              = 9;
+
 constexpr uint32_t THREAD_NAME_OFFSET  = 0x08;  // 8 name bytes, NUL-padded, no terminator at 8
 constexpr uint32_t THREAD_IP_OFFSET    = 0x14;  // instruction address; its first word: the opcode
 constexpr uint32_t SCRIPT_THREAD_SIZE  = 0xE0;  // stride of the records in the area
@@ -52,6 +59,13 @@ void* HostAddress(uint32_t dwAddress);
 // Makes the host's data writable and puts the original bytes and a ret at the site. False, with the
 // reason printed, when this process does not have the host's layout.
 bool PrepareBenchHost();
+
+// Opens the game's window on this thread, as the game does before its loop starts, and sets the
+// loop's globals as they stand in game, in the foreground. False when the window cannot be made.
+bool OpenGameWindow();
+
+// One pass of the game's loop without its script: the window's messages taken, the frame counted.
+void RunGamePass();
 
 // Swaps the seven bytes at the site, under the protection that a host's code page has.
 void WriteSite(const uint8_t* pbySite);

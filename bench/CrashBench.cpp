@@ -20,7 +20,8 @@ constexpr int BOX_TEXT_SIZE = 8192;
 constexpr double CRASH_TIMEOUT_S = 30.0;
 constexpr double POLL_INTERVAL_S = 50e-6;    // between two looks for the box
 constexpr DWORD DUMP_POLL_MS = 5;
-constexpr DWORD START_SETTLE_MS = 200;
+constexpr DWORD START_SETTLE_MS = 1000;
+constexpr DWORD GAME_PASS_MS = 16;
 constexpr uint32_t CRASH_THREAD = SCRIPT_THREADS_BEGIN + 3 * SCRIPT_THREAD_SIZE;
 constexpr uint16_t CRASH_OPCODE = 0x0A1B;
 const uint8_t CRASH_THREAD_NAME[8] = { 'b', 'e', 'n', 'c', 'h', 'm', 'r', 'k' };  // no NUL
@@ -232,12 +233,18 @@ int RunCrashChild(const char* szKind, const char* szPlugin, const char* szMappin
     } else {
         SetUnhandledExceptionFilter(MinimalFilter);
     }
-    // A few script commands, so that the plugin has a last command to report.
+    // The game loads its plugins before it opens its window, and crashes a while after, in its loop
+    // on the window's thread, when whatever a filter started at load runs: both kinds run the same
+    // passes before the fault, a few script commands in each, so that the plugin has a last command
+    // to report.
+    if (!OpenGameWindow())
+        return 3;
     const uint32_t adwThreads[4] = { CRASH_THREAD, CRASH_THREAD, CRASH_THREAD, CRASH_THREAD };
-    RunSiteLoop(adwThreads, 1);
-    // A game crashes a while after its start, when whatever a filter started at load runs: both
-    // kinds wait the same before the fault.
-    Sleep(START_SETTLE_MS);
+    for (DWORD dwStart = GetTickCount(); GetTickCount() - dwStart < START_SETTLE_MS;) {
+        RunGamePass();
+        RunSiteLoop(adwThreads, 1);
+        Sleep(GAME_PASS_MS);
+    }
 
     WriteCameraCrashSite();
     g_pShared->qwFaultQpc = Qpc();

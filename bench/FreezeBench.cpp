@@ -16,24 +16,11 @@
 
 namespace {
 
-// The game's loop and window, stated here as the game has them.
-constexpr uint32_t FRAME_COUNTER   = 0x00B7CB4C;
-constexpr uint32_t GAME_STATE      = 0x00C8D4C0;
-constexpr uint32_t GAME_FOREGROUND = 0x008D621C;
-constexpr uint32_t GAME_WINDOW     = 0x00C97C1C;
-constexpr int32_t  IN_GAME         = 9;
-
 constexpr DWORD RUN_MS = 60000;
 constexpr DWORD PASS_MS = 16;
 // RunSiteLoop runs four threads' commands a round: here one thread's, four times a pass.
 constexpr uint32_t THREAD = SCRIPT_THREADS_BEGIN + 2 * SCRIPT_THREAD_SIZE;
 constexpr uint32_t THREADS[] = { THREAD, THREAD, THREAD, THREAD };
-
-template <typename T>
-T& Host(uint32_t dwAddress)
-{
-    return *static_cast<T*>(HostAddress(dwAddress));
-}
 
 double Ms(const FILETIME& kernel, const FILETIME& user)
 {
@@ -77,27 +64,6 @@ size_t TakeOtherThreads(OtherThread* pThreads)
     return nThreads;
 }
 
-bool OpenGameWindow()
-{
-    DWORD dwProtect;
-    for (uint32_t dwAddress : { FRAME_COUNTER, GAME_STATE, GAME_FOREGROUND, GAME_WINDOW })
-        if (!VirtualProtect(HostAddress(dwAddress), 4, PAGE_READWRITE, &dwProtect))
-            return false;
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "ScmcrashBenchGame";
-    const HWND hWindow = RegisterClassA(&windowClass) != 0
-                             ? CreateWindowA("ScmcrashBenchGame", "GTA: San Andreas", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48,
-                                             nullptr, nullptr, windowClass.hInstance, nullptr)
-                             : nullptr;
-    Host<uint32_t>(GAME_WINDOW) = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hWindow));
-    Host<uint32_t>(FRAME_COUNTER) = 0;
-    Host<int32_t>(GAME_STATE) = IN_GAME;
-    Host<uint8_t>(GAME_FOREGROUND) = 1;
-    return hWindow != nullptr;
-}
-
 } // namespace
 
 int RunFreezeBench(const char* szPlugin)
@@ -117,10 +83,7 @@ int RunFreezeBench(const char* szPlugin)
     const DWORD dwStart = GetTickCount();
     uint32_t nPasses = 0;
     while (GetTickCount() - dwStart < RUN_MS) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-        ++Host<uint32_t>(FRAME_COUNTER);
+        RunGamePass();
         RunSiteLoop(THREADS, 1);
         ++nPasses;
         Sleep(PASS_MS);

@@ -10,6 +10,7 @@
 #include "plugin/ScriptCommandHook.h"
 #include "plugin/SitePatch.h"
 #include "plugin/WatcherStart.h"
+#include "win/CrashBox.h"
 #include "win/CrashFilter.h"
 #include "win/FilterKeeper.h"
 #include "win/FreezeWatch.h"
@@ -18,13 +19,15 @@
 namespace {
 
 // Twice a second until a crash, on the report thread: the filter and the script site, each taken
-// back when another module took it; the watcher's record kept, and the watcher started once.
+// back when another module took it; the watcher's record kept, the watcher started once, and the
+// thread made ready for the box.
 void KeepWatch()
 {
     ReclaimTopLevelFilter();
     KeepScriptCommandSite();
     KeepWatchRecord();
     StartWatcherOnce();
+    PrepareCrashBox();
 }
 
 } // namespace

@@ -2,10 +2,15 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 
+#include "host/HostContract.h"
 #include "win/BoxOwner.h"
+#include "win/CheckedRead.h"
 #include "win/CrashPath.h"
+#include "win/LoaderLock.h"
+#include "win/TakeSnapshot.h"
 
 namespace {
 
@@ -35,7 +40,32 @@ void CALLBACK CheckMovedAgain(HWND, UINT, UINT_PTR, DWORD)
         EnumThreadWindows(GetCurrentThreadId(), CloseMessageBox, 0);
 }
 
+bool g_bBoxPrepared;
+
 } // namespace
+
+// A thread's first window sets up its part of the window system: under Wine some 20 ms that the box
+// paid at the crash. Made while the game's window exists, on v1.0 US, whose address of it this is:
+// the process's window system is up by then, so the window loads no display driver into a process
+// that has none (a box at such a process's end would not close); and only while the loader's lock
+// is free, which the window's set-up might wait for. Destroyed at once, and with it the input
+// method's window that the system made beside it: the thread keeps no window that would have to
+// answer messages sent to every window.
+void PrepareCrashBox()
+{
+    uint32_t dwWindow = 0;
+    if (g_bBoxPrepared || !ReadStruct(GAME_WINDOW, dwWindow) || dwWindow == 0 ||
+        BuildOf(ReadBuildWords()) != GameBuild::V10_US)
+        return;
+    CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
+    if (pLoaderLock == nullptr)
+        return;
+    LeaveCriticalSection(pLoaderLock);
+    const HWND hWindow = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    if (hWindow != nullptr)
+        DestroyWindow(hWindow);
+    g_bBoxPrepared = true;
+}
 
 void ShowCrashBox(const char* szText)
 {

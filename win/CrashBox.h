@@ -7,6 +7,10 @@
 // BOX_CLOSED, after OK.
 void ShowCrashBox(const char* szText);
 
+// Called while the game runs, on the thread that will show the crash box: once the game's window
+// exists, sets up this thread's part of the window system, which the box would otherwise pay for.
+void PrepareCrashBox();
+
 enum class FreezeAnswer { END_GAME, KEEP_WAITING, MOVED_AGAIN };
 
 // The question at a freeze, titled szTitle, owned by no window (the game's takes no message): Yes
