@@ -6,7 +6,8 @@ namespace {
 
 constexpr uint32_t PAGE_BYTES = 4096;
 constexpr size_t MAX_COMMITTED_REGIONS = 256;   // a stack is one region; a few more for split protections
-constexpr size_t KEPT_PAGES = 16;
+constexpr size_t KEPT_BLOCKS = 16;
+constexpr uint32_t BLOCK_BYTES = 4 * PAGE_BYTES;   // what one read takes at most, aligned to its size
 constexpr size_t MAX_KEPT_READ = 2 * PAGE_BYTES;   // larger reads go to the system as they are
 
 // One call of the system's read; false when any byte of it could not be read.
@@ -16,33 +17,67 @@ bool ReadWhole(uint32_t dwAddress, void* pDest, size_t nBytes)
     return ReadProcessMemory(GetCurrentProcess(), AddressPointer(dwAddress), pDest, nBytes, &nRead) && nRead == nBytes;
 }
 
-// The pages that one thread's run of small reads took whole, while it keeps them (KeepReadPages).
-struct PageCache {
+// The blocks that one thread's run of small reads took whole, while it keeps them (KeepReadPages).
+struct BlockCache {
     DWORD dwThread;       // 0: none kept
-    size_t nNext;         // the slot the next page takes, round robin
-    uint32_t adwPage[KEPT_PAGES];
-    bool abFull[KEPT_PAGES];
-    uint8_t aabBytes[KEPT_PAGES][PAGE_BYTES];
+    size_t nNext;         // the slot the next block takes, round robin
+    uint32_t adwStart[KEPT_BLOCKS];
+    uint32_t adwSize[KEPT_BLOCKS];   // 0: the slot is empty
+    uint8_t aabBytes[KEPT_BLOCKS][BLOCK_BYTES];
 };
-PageCache g_cache;
+BlockCache g_cache;
 
-// The kept copy of the page at dwPage, read whole now when it is not kept yet; nullptr when it
-// cannot be read whole.
+// The pages that one read may take for dwPage: its aligned block, from the block's start or else from
+// the page itself (the query tells a region from where it is asked, onward), as far as one region of
+// readable pages in one state runs; the page alone where the query says otherwise.
+void BlockAround(uint32_t dwPage, uint32_t& dwStart, uint32_t& dwSize)
+{
+    dwStart = dwPage;
+    dwSize = PAGE_BYTES;
+    const uint32_t dwBlock = dwPage & ~(BLOCK_BYTES - 1);
+    const uint64_t qwBlockEnd = uint64_t{ dwBlock } + BLOCK_BYTES;
+    const uint32_t adwFrom[2] = { dwBlock, dwPage };
+    const size_t nAsks = dwBlock == dwPage ? 1 : 2;
+    for (size_t i = 0; i < nAsks; ++i) {
+        const uint32_t dwFrom = adwFrom[i];
+        MEMORY_BASIC_INFORMATION mbi;
+        if (VirtualQuery(AddressPointer(dwFrom), &mbi, sizeof mbi) == 0 || !IsReadable(mbi))
+            continue;
+        const uint64_t qwRegionEnd = reinterpret_cast<uintptr_t>(mbi.BaseAddress) + uint64_t{ mbi.RegionSize };
+        const uint64_t qwEnd = qwRegionEnd < qwBlockEnd ? qwRegionEnd : qwBlockEnd;
+        if (qwEnd >= uint64_t{ dwPage } + PAGE_BYTES) {
+            dwStart = dwFrom;
+            dwSize = static_cast<uint32_t>(qwEnd - dwFrom);
+            return;
+        }
+    }
+}
+
+// The kept copy of the page at dwPage, read now with its block when it is not kept yet; nullptr when
+// it cannot be read whole.
 const uint8_t* KeptPage(uint32_t dwPage)
 {
-    for (size_t i = 0; i < KEPT_PAGES; ++i)
-        if (g_cache.abFull[i] && g_cache.adwPage[i] == dwPage)
-            return g_cache.aabBytes[i];
+    for (size_t i = 0; i < KEPT_BLOCKS; ++i)
+        if (dwPage - g_cache.adwStart[i] < g_cache.adwSize[i])
+            return g_cache.aabBytes[i] + (dwPage - g_cache.adwStart[i]);
     if (dwPage > 0xFFFFFFFFu - PAGE_BYTES)
         return nullptr;
     const size_t nSlot = g_cache.nNext;
-    g_cache.abFull[nSlot] = false;
-    if (!ReadWhole(dwPage, g_cache.aabBytes[nSlot], PAGE_BYTES))
-        return nullptr;
-    g_cache.adwPage[nSlot] = dwPage;
-    g_cache.abFull[nSlot] = true;
-    g_cache.nNext = (nSlot + 1) % KEPT_PAGES;
-    return g_cache.aabBytes[nSlot];
+    g_cache.adwSize[nSlot] = 0;
+    uint32_t dwStart;
+    uint32_t dwSize;
+    BlockAround(dwPage, dwStart, dwSize);
+    // A block whose read fails (a page of it gone meanwhile) leaves the page alone to try.
+    if (!ReadWhole(dwStart, g_cache.aabBytes[nSlot], dwSize)) {
+        dwStart = dwPage;
+        dwSize = PAGE_BYTES;
+        if (!ReadWhole(dwPage, g_cache.aabBytes[nSlot], PAGE_BYTES))
+            return nullptr;
+    }
+    g_cache.adwStart[nSlot] = dwStart;
+    g_cache.adwSize[nSlot] = dwSize;
+    g_cache.nNext = (nSlot + 1) % KEPT_BLOCKS;
+    return g_cache.aabBytes[nSlot] + (dwPage - dwStart);
 }
 
 // A small read of the keeping thread, page by page from the kept copies; the bytes it copied.
@@ -67,8 +102,8 @@ size_t ReadKept(uint32_t dwAddress, void* pDest, size_t nBytes)
 
 void KeepReadPages(bool bKeep)
 {
-    for (bool& bFull : g_cache.abFull)
-        bFull = false;
+    for (uint32_t& dwSize : g_cache.adwSize)
+        dwSize = 0;
     g_cache.nNext = 0;
     g_cache.dwThread = bKeep ? GetCurrentThreadId() : 0;
 }
@@ -89,17 +124,11 @@ size_t ReadMemory(uint32_t dwAddress, void* pDest, size_t nBytes)
 {
     if (nBytes > 0xFFFFFFFFu - dwAddress)
         nBytes = 0xFFFFFFFFu - dwAddress;
-    size_t nKept = 0;
-    if (g_cache.dwThread != 0 && g_cache.dwThread == GetCurrentThreadId() && nBytes <= MAX_KEPT_READ) {
-        nKept = ReadKept(dwAddress, pDest, nBytes);
-        if (nKept == nBytes)
-            return nBytes;
-        dwAddress += static_cast<uint32_t>(nKept);
-        pDest = static_cast<uint8_t*>(pDest) + nKept;
-        nBytes -= nKept;
-    }
+    // A page that its block and then itself failed to read whole would fail again as it is.
+    if (g_cache.dwThread != 0 && g_cache.dwThread == GetCurrentThreadId() && nBytes <= MAX_KEPT_READ)
+        return ReadKept(dwAddress, pDest, nBytes);
     if (nBytes == 0 || ReadWhole(dwAddress, pDest, nBytes))
-        return nKept + nBytes;
+        return nBytes;
     // A failed read may tell nothing of how far it came: page by page, up to the first that fails.
     size_t nDone = 0;
     while (nDone < nBytes) {
@@ -110,7 +139,7 @@ size_t ReadMemory(uint32_t dwAddress, void* pDest, size_t nBytes)
             break;
         nDone += nPart;
     }
-    return nKept + nDone;
+    return nDone;
 }
 
 size_t CopyReadable(uint32_t dwAddress, void* pDest, size_t nBytes)

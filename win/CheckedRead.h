@@ -28,11 +28,13 @@ bool IsExecutable(const MEMORY_BASIC_INFORMATION& mbi);
 // and returns the number of bytes copied.
 size_t ReadMemory(uint32_t dwAddress, void* pDest, size_t nBytes);
 
-// While bKeep, the calling thread's reads of up to two pages take each page whole, once, and keep
-// its copy for the reads after (16 pages, the oldest given up first): each read may cost a call into
-// the system (under Wine, into its server), and a crash's facts lie on few pages. A page that cannot
-// be read whole is read as asked. The facts then are those of the moment each page was first read.
-// Other threads read as always; false gives the pages up.
+// While bKeep, the calling thread's reads of up to two pages take each page whole, once, with the
+// pages beside it in its aligned block of four that lie in the same region (one state and protection,
+// all readable), and keep the copy for the reads after (16 blocks, the oldest given up first): each
+// read may cost a call into the system (under Wine, into its server, as dear for four pages as for
+// one), and a crash's facts lie on few pages, often side by side. A page that cannot be read whole is
+// read as asked. The facts then are those of the moment each block was first read. Other threads
+// read as always; false gives the blocks up.
 void KeepReadPages(bool bKeep);
 
 // Copies up to nBytes from dwAddress and stops before the first byte that is not committed and

@@ -239,6 +239,7 @@ bool HandOver()
 bool StartCrashPath(const CrashJobs& jobs)
 {
     g_threads.jobs = jobs;
+    FindLoaderLock();
     for (HANDLE& hReached : g_threads.ahReached)
         if (!MakeEvent(hReached))
             return false;

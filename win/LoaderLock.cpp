@@ -8,19 +8,29 @@
 
 namespace {
 
+uint32_t g_dwLoaderLock;   // found once: the process block's pointer to it never changes
+
 // The lock's address, 0 when it cannot be read.
 uint32_t LoaderLockAddress()
 {
+    if (g_dwLoaderLock != 0)
+        return g_dwLoaderLock;
     uint32_t dwPeb = 0;
     uint32_t dwLock = 0;
     CRITICAL_SECTION probe;
     if (!ProcessBlockOf(CurrentThreadBlock(), dwPeb) || !ReadStruct(dwPeb + PEB_LOADER_LOCK, dwLock) ||
         !ReadStruct(dwLock, probe))
         return 0;
+    g_dwLoaderLock = dwLock;
     return dwLock;
 }
 
 } // namespace
+
+void FindLoaderLock()
+{
+    LoaderLockAddress();
+}
 
 CRITICAL_SECTION* TryTakeLoaderLock()
 {

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+// Finds the lock once, at load, so that at a crash only the lock itself is read.
+void FindLoaderLock();
+
 // The lock, now held by this thread; nullptr when it cannot be read or another thread holds it.
 CRITICAL_SECTION* TryTakeLoaderLock();
 

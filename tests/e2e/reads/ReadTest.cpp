@@ -171,6 +171,99 @@ void ReadsOfAFailingPage()
     }
 }
 
+// ---- Kept reads ----
+
+LONG g_nSystemReads;
+
+BOOL WINAPI CountedRead(HANDLE hProcess, LPCVOID pFrom, LPVOID pTo, SIZE_T nBytes, SIZE_T* pnRead)
+{
+    ++g_nSystemReads;
+    return FailingRead(hProcess, pFrom, pTo, nBytes, pnRead);
+}
+
+// Four committed pages at a 64 KiB boundary, so one aligned block of four; each page's bytes are its
+// number plus the round's, read back by small copies (which ask the query first) while the pages are
+// kept.
+struct KeptCase {
+    const char* szCase;
+    DWORD adwProtect[4];
+    int nFailingPage;      // -1: none; a page whose system read fails though the query calls it readable
+    LONG nSystemReads;     // the reads the system gets for one small read of each page, first to last
+    bool abKept[4];        // whether the page's first bytes come back from the copy the first read took
+};
+
+const KeptCase g_aKeptCases[] = {
+    { "four pages of one region", { PAGE_READWRITE, PAGE_READWRITE, PAGE_READWRITE, PAGE_READWRITE }, -1, 1,
+      { true, true, true, true } },
+    { "a PAGE_NOACCESS page ends the block", { PAGE_READWRITE, PAGE_NOACCESS, PAGE_READWRITE, PAGE_READWRITE }, -1, 2,
+      { true, false, true, true } },
+    { "a guard page is read by no block", { PAGE_READWRITE, PAGE_READWRITE | PAGE_GUARD, PAGE_READWRITE, PAGE_READWRITE },
+      -1, 2, { true, false, true, true } },
+    { "a region that begins within the block", { PAGE_READONLY, PAGE_READWRITE, PAGE_READWRITE, PAGE_READWRITE }, -1, 2,
+      { true, true, true, true } },
+    // Each page: its block, which fails, then the page alone.
+    { "a page whose read fails leaves the others read alone", { PAGE_READWRITE, PAGE_READWRITE, PAGE_READWRITE,
+      PAGE_READWRITE }, 2, 8, { true, true, false, true } },
+};
+
+void KeptReads()
+{
+    ReadFunction* ppfnSlot = ReadImportSlot();
+    Require(ppfnSlot != nullptr, "the import of ReadProcessMemory");
+    g_pfnSystemRead = *ppfnSlot;
+    uint8_t bRound = 0;
+    for (const KeptCase& kept : g_aKeptCases) {
+        ++bRound;
+        // Fresh pages for each case: the platform may keep a page its own region once its protection
+        // was changed.
+        uint8_t* pBlock = static_cast<uint8_t*>(VirtualAlloc(nullptr, 4 * PAGE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        Require(pBlock != nullptr, "four pages");
+        const uint32_t dwBlock = AddressOf(pBlock);
+        DWORD dwOld;
+        for (uint32_t i = 0; i < 4; ++i)
+            memset(pBlock + i * PAGE, bRound * 16 + i, PAGE);
+        for (uint32_t i = 0; i < 4; ++i)
+            Require(VirtualProtect(pBlock + i * PAGE, PAGE, kept.adwProtect[i], &dwOld) != 0, "a page's protection");
+        g_dwFailingPage = kept.nFailingPage < 0 ? 0 : dwBlock + static_cast<uint32_t>(kept.nFailingPage) * PAGE;
+        g_nSystemReads = 0;
+        SetReadFunction(ppfnSlot, CountedRead);
+        KeepReadPages(true);
+        uint8_t abFirst[4][8] = {};
+        size_t anRead[4];
+        for (uint32_t i = 0; i < 4; ++i)
+            anRead[i] = CopyReadable(dwBlock + i * PAGE + 100, abFirst[i], sizeof abFirst[i]);
+        const LONG nReads = g_nSystemReads;
+        // A page changed after its block was read comes back as the block had it.
+        for (uint32_t i = 0; i < 4; ++i)
+            if (kept.abKept[i] && (kept.adwProtect[i] & PAGE_READWRITE) != 0)
+                pBlock[i * PAGE + 100] = 0xEE;
+        uint8_t abAgain[4] = {};
+        for (uint32_t i = 0; i < 4; ++i)
+            CopyReadable(dwBlock + i * PAGE + 100, &abAgain[i], 1);
+        KeepReadPages(false);
+        uint8_t bAfter = 0;
+        CopyReadable(dwBlock + 3 * PAGE + 100, &bAfter, 1);
+        SetReadFunction(ppfnSlot, g_pfnSystemRead);
+        Check(nReads == kept.nSystemReads, "kept reads", (std::string(kept.szCase) + ": the system's reads").c_str(),
+              static_cast<size_t>(nReads));
+        bool bBytes = true;
+        for (uint32_t i = 0; i < 4; ++i) {
+            const uint8_t bWritten = static_cast<uint8_t>(bRound * 16 + i);
+            const bool bReadable = kept.abKept[i];
+            bBytes = bBytes && anRead[i] == (bReadable ? sizeof abFirst[i] : 0) &&
+                     (!bReadable || (abFirst[i][0] == bWritten && abFirst[i][7] == bWritten && abAgain[i] == bWritten));
+        }
+        Check(bBytes, "kept reads", (std::string(kept.szCase) + ": each page's bytes as first read, or none").c_str());
+        Check(bAfter == 0xEE, "kept reads", (std::string(kept.szCase) + ": given up, a read sees the page now").c_str(),
+              bAfter);
+        MEMORY_BASIC_INFORMATION mbi;
+        Require(VirtualQuery(pBlock + PAGE, &mbi, sizeof mbi) != 0, "VirtualQuery");
+        if ((kept.adwProtect[1] & PAGE_GUARD) != 0)
+            Check((mbi.Protect & PAGE_GUARD) != 0, "kept reads", "the guard page is one still", mbi.Protect);
+        Require(VirtualFree(pBlock, 0, MEM_RELEASE) != 0, "the four pages freed");
+    }
+}
+
 volatile LONG g_bStop;
 
 DWORD WINAPI FlipMiddlePage(LPVOID)
@@ -296,6 +389,7 @@ int main()
     CommittedEndAtAGap();
     ImageHeaders();
     ReadsOfAFailingPage();
+    KeptReads();
     ReadsOfAFlippingPage();
     return EndChecks();
 }
