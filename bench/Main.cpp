@@ -8,6 +8,7 @@
 //                                 to the plugin's chained hook, and the chained hook's cost
 //   scmcrash_bench freeze PLUGIN  a minute of the game's loop: the CPU time of the plugin's threads,
 //                                 the freeze watch's among them
+//   scmcrash_bench box            the box's own time from the game's thread and from others
 #include <cstdio>
 #include <cstring>
 
@@ -23,10 +24,12 @@ int main(int argc, char** argv)
         return RunChainBench(argv[2], argv[3]);
     if (argc == 3 && strcmp(argv[1], "freeze") == 0)
         return RunFreezeBench(argv[2]);
+    if (argc == 2 && strcmp(argv[1], "box") == 0)
+        return RunBoxBench();
     // The crash mode starts itself as the process that crashes.
     if (argc == 5 && strcmp(argv[1], "child") == 0)
         return RunCrashChild(argv[2], argv[3], argv[4]);
     fprintf(stderr,
-            "usage: scmcrash_bench hook PLUGIN | crash PLUGIN UNTABLED-PLUGIN | chain PLUGIN MOD-DLL | freeze PLUGIN\n");
+            "usage: scmcrash_bench hook PLUGIN | crash PLUGIN UNTABLED-PLUGIN | chain PLUGIN MOD-DLL | freeze PLUGIN | box\n");
     return 2;
 }

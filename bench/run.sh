@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the benchmarks named (crash, hook, chain, freeze; all of them when none is) of the shipped build/win32/scmcrash.asi under Wine and prints their tables:
+# Runs the benchmarks named (crash, hook, chain, freeze, box; all of them when none is) of the shipped build/win32/scmcrash.asi under Wine and prints their tables:
 # first the crash path's latency, then the hook's cost per script command, whose last line reads
 # `hook/reference: R`, then the hook chained with the tests' mod DLL, then a minute of the game's
 # loop for the freeze watch's cost. Builds with the win32 preset
@@ -40,17 +40,18 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/
 bench=$(winepath -w "$build/bench/scmcrash_bench.exe")
 plugin=$(winepath -w "$build/scmcrash.asi")
 untabled=$(winepath -w "$build/bench/scmcrash_untabled.asi")
-# Each benchmark named on the command line, or all four in order.
+# Each benchmark named on the command line, or all five in order.
 run() {
     case $1 in
         crash) wine "$bench" crash "$plugin" "$untabled" ;;
         hook) wine "$bench" hook "$plugin" ;;
         chain) wine "$bench" chain "$plugin" "$(winepath -w "$build/tests/e2e/doubles/scmcrash_mod_dll.dll")" ;;
         freeze) wine "$bench" freeze "$plugin" ;;
-        *) echo "run.sh: no benchmark named $1 (crash, hook, chain, freeze)" >&2; exit 2 ;;
+        box) wine "$bench" box ;;
+        *) echo "run.sh: no benchmark named $1 (crash, hook, chain, freeze, box)" >&2; exit 2 ;;
     esac
 }
-[ $# -gt 0 ] || set -- crash hook chain freeze
+[ $# -gt 0 ] || set -- crash hook chain freeze box
 first=1
 for name in "$@"; do
     [ $first = 1 ] || echo
