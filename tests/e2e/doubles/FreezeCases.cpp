@@ -1,5 +1,6 @@
 #include "FreezeCases.h"
 
+#include <cstdio>
 #include <initializer_list>
 
 #include "HostSteps.h"
@@ -234,11 +235,41 @@ void FreezeEndsByItself()
     RunGame(AFTER_HANG_MS, IN_GAME);
 }
 
+struct ForeignWindow {
+    DWORD dwThread;
+    char szClass[32];
+};
+
+BOOL CALLBACK FindForeignWindow(HWND hWindow, LPARAM lParam)
+{
+    auto* pFound = reinterpret_cast<ForeignWindow*>(lParam);
+    DWORD dwProcess = 0;
+    const DWORD dwThread = GetWindowThreadProcessId(hWindow, &dwProcess);
+    if (dwProcess != GetCurrentProcessId() || dwThread == GetCurrentThreadId())
+        return TRUE;
+    pFound->dwThread = dwThread;
+    GetClassNameA(hWindow, pFound->szClass, sizeof pFound->szClass);
+    return FALSE;
+}
+
+// The plugin's report thread makes a window to be ready for the box and destroys it: a window left
+// on a thread that takes no messages would hang a program that sends one to every window.
+void CheckOnlyGameThreadHasWindows()
+{
+    ForeignWindow found = {};
+    EnumWindows(FindForeignWindow, reinterpret_cast<LPARAM>(&found));
+    if (found.dwThread == 0)
+        printf("PASS only the game's thread holds windows\n");
+    else
+        printf("FAIL thread %lu holds a window of class %s\n", found.dwThread, found.szClass);
+}
+
 void NeverShortHang()
 {
     StartGame();
     HangIn(HANG_FUNCTION, SHORT_HANG_MS);
     RunGame(AFTER_HANG_MS, IN_GAME);
+    CheckOnlyGameThreadHasWindows();
 }
 
 void NeverBackground()
