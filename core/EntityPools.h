@@ -19,6 +19,8 @@ struct EntityPool {
     uint32_t dwSlots;          // as the header says; 0 when it says less
     size_t   nStates;          // state bytes read from slot 0 on, at most MAX_POOL_STATES
     uint8_t  abStates[MAX_POOL_STATES];
+    bool     bGlobalRead;      // the global that points to the pool could be read
+    uint32_t dwPool;           // what it holds: 0 before the game made the pool
 };
 
 struct EntityPools {

@@ -85,13 +85,19 @@ void ComposePools(TextSink& sink, const EntityPools& pools)
         const EntityPool& pool = pools.aPools[i];
         const PoolKind kind = static_cast<PoolKind>(i);
         AppendText(szPools, sizeof szPools, "%s%s ", i == 0 ? "" : ", ", PoolEntityWord(kind));
-        if (!pool.bHave)
-            AppendText(szPools, sizeof szPools, "(its pool at 0x%08X could not be read)", PoolAddress(kind));
-        else if (pool.nStates < pool.dwSlots)
+        if (pool.bHave && pool.nStates < pool.dwSlots)
             AppendText(szPools, sizeof szPools, "%u slots (the states of %u read)", pool.dwSlots,
                        static_cast<unsigned>(pool.nStates));
-        else
+        else if (pool.bHave)
             AppendText(szPools, sizeof szPools, "%u slots", pool.dwSlots);
+        else if (!pool.bGlobalRead)
+            AppendText(szPools, sizeof szPools, "(its pool at 0x%08X could not be read)", PoolAddress(kind));
+        // Before the game made its pools, early in its start, their globals hold 0.
+        else if (pool.dwPool == 0)
+            AppendText(szPools, sizeof szPools, "(no pool yet: 0x%08X holds 0)", PoolAddress(kind));
+        else
+            AppendText(szPools, sizeof szPools, "(its pool at 0x%08X, named by 0x%08X, could not be read)", pool.dwPool,
+                       PoolAddress(kind));
     }
     if (HaveAnyPool(pools))
         Line(sink, "  Entity pools:   %s; each value below is read as a script handle against them", szPools);

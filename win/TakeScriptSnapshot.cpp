@@ -21,9 +21,9 @@ void TakeName(uint32_t dwThread, ThreadName& name)
 // A pool's header through its global, then its state bytes from slot 0 on, as many as can be kept.
 void TakePool(EntityPool& pool, PoolKind kind)
 {
-    uint32_t dwPool;
     PoolHeader header;
-    pool.bHave = ReadStruct(PoolAddress(kind), dwPool) && ReadStruct(dwPool, header);
+    pool.bGlobalRead = ReadStruct(PoolAddress(kind), pool.dwPool);
+    pool.bHave = pool.bGlobalRead && pool.dwPool != 0 && ReadStruct(pool.dwPool, header);
     if (!pool.bHave)
         return;
     pool.dwObjects = header.pObjects;

@@ -76,7 +76,7 @@ std::unique_ptr<CrashSnapshot> EntityCrash(const std::vector<uint8_t>& vbBytes, 
     for (uint32_t dwSlot : slots)
         script.adwParamSlots[i++] = dwSlot;
     for (EntityPool& pool : script.pools.aPools) {
-        pool = { true, 0x10000000, 0x0F000000, 140, 140, {} };
+        pool = { true, 0x10000000, 0x0F000000, 140, 140, {}, true, 0x0E000000 };
         memset(pool.abStates, POOL_SLOT_FREE, pool.nStates);
     }
     script.pools.aPools[0].abStates[10] = 7;

@@ -25,7 +25,7 @@ std::unique_ptr<EntityPools> Pools()
     const uint32_t adwSlots[ENTITY_POOLS] = { 140, 110, 350 };
     for (size_t i = 0; i < ENTITY_POOLS; ++i) {
         EntityPool& pool = pPools->aPools[i];
-        pool = { true, adwObjects[i], adwObjects[i] - 0x1000, adwSlots[i], adwSlots[i], {} };
+        pool = { true, adwObjects[i], adwObjects[i] - 0x1000, adwSlots[i], adwSlots[i], {}, true, adwObjects[i] - 0x2000 };
         for (size_t k = 0; k < pool.nStates; ++k)
             pool.abStates[k] = POOL_SLOT_FREE;
     }

@@ -518,7 +518,7 @@ std::unique_ptr<ScriptSnapshot> ScriptWithPools()
     const uint32_t adwSlots[ENTITY_POOLS] = { 140, 110, 350 };
     for (size_t i = 0; i < ENTITY_POOLS; ++i) {
         EntityPool& pool = pScript->pools.aPools[i];
-        pool = { true, 0x10000000 * static_cast<uint32_t>(i + 1), 0x0F000000, adwSlots[i], adwSlots[i], {} };
+        pool = { true, 0x10000000 * static_cast<uint32_t>(i + 1), 0x0F000000, adwSlots[i], adwSlots[i], {}, true, 0x0E000000 };
         memset(pool.abStates, POOL_SLOT_FREE, pool.nStates);
     }
     pScript->pools.aPools[0].abStates[10] = 7;
@@ -536,6 +536,23 @@ std::unique_ptr<ScriptSnapshot> ScriptWithPools()
 }
 
 } // namespace
+
+// The pools' line says why a pool was not read: its global unreadable, still 0 early in the game's
+// start, or pointing where nothing can be read.
+TEST(ComposeScriptPart, EachPoolNotReadWithItsReason)
+{
+    auto pScript = TypicalScript();
+    EntityPool* pPools = pScript->pools.aPools;
+    pPools[0].bGlobalRead = true;
+    pPools[0].dwPool = 0;
+    pPools[1].bGlobalRead = false;
+    pPools[2].bGlobalRead = true;
+    pPools[2].dwPool = 0x0BAD0000;
+    const std::vector<std::string> vstrLines = PartLines(*pScript);
+    LineIndex(vstrLines, "  Entity pools:   ped (no pool yet: 0x00B74490 holds 0), vehicle (its pool at 0x00B74494 could not be "
+                         "read), object (its pool at 0x0BAD0000, named by 0x00B7449C, could not be read); no value is read "
+                         "as a handle");
+}
 
 TEST(ComposeScriptPart, VariablesAndParameterSlotsReadAsHandles)
 {

@@ -143,8 +143,8 @@ const ScriptPart PARTS[] = {
       "  Game:           a mission is running: yes\r\n"
       "  Wake-up time:   61000 ms of game time\r\n"
       "  Variables:      from the mission's array at 0x00A48960, where the game keeps a mission's (its record's copy is stale)\r\n"
-      "  Entity pools:   ped (its pool at 0x00B74490 could not be read), vehicle (its pool at 0x00B74494 could not be read), "
-      "object (its pool at 0x00B7449C could not be read); no value is read as a handle\r\n"
+      "  Entity pools:   ped (no pool yet: 0x00B74490 holds 0), vehicle (no pool yet: 0x00B74494 holds 0), "
+      "object (no pool yet: 0x00B7449C holds 0); no value is read as a handle\r\n"
       "  Variable  Bits              Int32  Float\r\n"
       "  0@        0x0000002A           42  5.88545e-44\r\n"
       "  1@        0xFFFFFFF9           -7  -nan\r\n"
@@ -225,8 +225,8 @@ const ScriptPart PARTS[] = {
       "  Game:           a mission is running: no\r\n"
       "  Wake-up time:   123456 ms of game time\r\n"
       "  Variables:      from its record\r\n"
-      "  Entity pools:   ped (its pool at 0x00B74490 could not be read), vehicle (its pool at 0x00B74494 could not be read), "
-      "object (its pool at 0x00B7449C could not be read); no value is read as a handle\r\n" },
+      "  Entity pools:   ped (no pool yet: 0x00B74490 holds 0), vehicle (no pool yet: 0x00B74494 holds 0), "
+      "object (no pool yet: 0x00B7449C holds 0); no value is read as a handle\r\n" },
     { "script.corrupt",
       "Running scripts (3, in the order of the list at 0x00A8B42C)\r\n"
       "  Record      Name          Instruction  Kind             Wake-up (ms)  Location\r\n"
@@ -263,8 +263,8 @@ const ScriptPart PARTS[] = {
       "  Game:           a mission is running: no\r\n"
       "  Wake-up time:   0 ms of game time\r\n"
       "  Variables:      from its record\r\n"
-      "  Entity pools:   ped (its pool at 0x00B74490 could not be read), vehicle (its pool at 0x00B74494 could not be read), "
-      "object (its pool at 0x00B7449C could not be read); no value is read as a handle\r\n" },
+      "  Entity pools:   ped (no pool yet: 0x00B74490 holds 0), vehicle (no pool yet: 0x00B74494 holds 0), "
+      "object (no pool yet: 0x00B7449C holds 0); no value is read as a handle\r\n" },
     { "script.streamed",
       "  Record      Name          Instruction  Kind             Wake-up (ms)  Location\r\n"
       "  0x00A8B7B0  'gangs'       0x06300124   script.img       0             script.img 'gangs'+0x124 (292)\r\n"
