@@ -12,12 +12,6 @@ bool EndsWithLineEnd(const char* szText)
     return nLength >= 2 && szText[nLength - 2] == '\r' && szText[nLength - 1] == '\n';
 }
 
-// Error codes of a disk or a quota that has no room left: the box says so in words.
-bool IsDiskFull(unsigned nError)
-{
-    return nError == ERROR_DISK_FULL_CODE || nError == ERROR_HANDLE_DISK_FULL_CODE;
-}
-
 const char* FullInLine(unsigned nError)
 {
     return IsDiskFull(nError) ? ", the disk is full" : "";

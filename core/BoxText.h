@@ -7,15 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/DiskFull.h"
 #include "core/ReportText.h"
 
 constexpr size_t SAVE_PATH_SIZE = 2048;  // a full path in the user's code page: 1024 wide characters
 constexpr size_t SAVE_NOTE_SIZE = SAVE_PATH_SIZE + 200;   // the extra line, with a path of up to SAVE_PATH_SIZE - 1 bytes
 constexpr size_t BOX_TEXT_SIZE  = ERROR_STRING_SIZE + SAVE_NOTE_SIZE;
-
-// The system's codes of a disk, or a quota, with no room left (ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL).
-constexpr uint32_t ERROR_DISK_FULL_CODE = 112;
-constexpr uint32_t ERROR_HANDLE_DISK_FULL_CODE = 39;
 
 // Where errordump.txt was written: in the current folder of the crash, else in the game's folder of
 // load time when the game has left it since, else in the temp folder. A folder that could not take

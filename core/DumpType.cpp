@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/DiskFull.h"
 #include "core/TextFormat.h"
 
 namespace {
@@ -87,7 +88,11 @@ void ComposeDumpNote(char* pszBuf, size_t nSize, const DumpOutcome& outcome)
                    NOTE_START, static_cast<unsigned>(outcome.dwFileBytes), static_cast<unsigned>(outcome.dwNeededBytes));
         return;
     case DumpResult::REFUSED:
-        FormatText(pszBuf, nSize, "%snone: dbghelp.dll refused every dump type\r\n", NOTE_START);
+        if (outcome.dwError == 0)
+            FormatText(pszBuf, nSize, "%snone: dbghelp.dll refused every dump type\r\n", NOTE_START);
+        else
+            FormatText(pszBuf, nSize, "%snone: dbghelp.dll refused every dump type (error 0x%08X%s)\r\n", NOTE_START,
+                       static_cast<unsigned>(outcome.dwError), IsDiskFull(outcome.dwError) ? ", the disk is full" : "");
         return;
     case DumpResult::WRITTEN:
         break;

@@ -34,7 +34,7 @@ enum class DumpResult : uint8_t {
     NO_WRITER,       // dbghelp.dll or its MiniDumpWriteDump could not be loaded
     LOADER_LOCKED,   // another thread holds the loader's lock: loading the writer would hang
     NO_FILE,         // errordump.dmp could not be created, for the reason in dwError
-    REFUSED,         // the writer refused every type
+    REFUSED,         // the writer refused every type, the last with the error in dwError
     CUT,             // the writer called a dump whole that was not (dwFileBytes of dwNeededBytes): removed
     WRITER_FAULTED,  // the writer faulted with the exception code in dwError: the unfinished file removed
 };
@@ -44,7 +44,8 @@ struct DumpOutcome {
     uint32_t   dwType;
     uint32_t   dwStreamsMissing;   // bits of DumpStreamBit: asked for, not in the written dump
     bool       bMemoryInfoAdded;   // the memory information list is the plugin's own
-    uint32_t   dwError;            // NO_FILE: the system's error code; WRITER_FAULTED: the exception's code
+    uint32_t   dwError;            // NO_FILE: the system's error code; WRITER_FAULTED: the exception's code;
+                                   // REFUSED: the writer's last error, 0 when it gave none
     uint32_t   dwFileBytes;        // CUT: the file's size
     uint32_t   dwNeededBytes;      // CUT: the size that its directory and lists need
 };

@@ -342,6 +342,7 @@ DumpOutcome WriteDumpFile(EXCEPTION_POINTERS* pExceptionInfo, DWORD dwThreadId, 
             CompleteStreams(hFile, outcome);
             break;
         }
+        outcome.dwError = GetLastError();
     }
     // A writer may call a dump whose writes failed (a full disk) a success.
     if (outcome.result == DumpResult::WRITTEN && !DumpIsWhole(hFile, outcome.dwFileBytes, outcome.dwNeededBytes))

@@ -85,6 +85,12 @@ TEST(DumpType, NoteNamesTheTypeAndWhatWasLeftOutOrAdded)
           "\r\nMinidump:         none: dbghelp.dll faulted while it wrote errordump.dmp (exception 0xC0000005); the "
           "unfinished file was removed\r\n" },
         { { DumpResult::REFUSED, 0, 0, false, 0, 0, 0 }, "\r\nMinidump:         none: dbghelp.dll refused every dump type\r\n" },
+        { { DumpResult::REFUSED, 0, 0, false, 0x80070070, 0, 0 },
+          "\r\nMinidump:         none: dbghelp.dll refused every dump type (error 0x80070070, the disk is full)\r\n" },
+        { { DumpResult::REFUSED, 0, 0, false, 112, 0, 0 },
+          "\r\nMinidump:         none: dbghelp.dll refused every dump type (error 0x00000070, the disk is full)\r\n" },
+        { { DumpResult::REFUSED, 0, 0, false, 0x80070005, 0, 0 },
+          "\r\nMinidump:         none: dbghelp.dll refused every dump type (error 0x80070005)\r\n" },
     };
     for (const NoteCase& c : cases) {
         SCOPED_TRACE(c.szExpected);
