@@ -125,6 +125,7 @@ void ReportCrash(bool bFaulting)
 // game is ended meanwhile, and speaks again once the file is withdrawn.
 void WriteFreezeReport(const CrashRecord& freeze)
 {
+    SetOlderReportAside();
     if (WriteReportFile(freeze).place != SaveOutcome::Place::NOWHERE)
         TellWatcher(GameState::REPORT_DELIVERED);
 }
@@ -132,6 +133,7 @@ void WriteFreezeReport(const CrashRecord& freeze)
 void WithdrawFreezeReport()
 {
     RemoveSavedReport();
+    PutOlderReportBack();
     TellWatcher(GameState::RUNNING);
 }
 

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr const wchar_t* REPORT_FILE_NAME = L"errordump.txt";
+constexpr const wchar_t* OLDER_FILE_NAME = L"errordump-older.txt";
 constexpr const wchar_t* WIN32_PREFIX = L"\\\\?\\";      // "\\?\": a path taken as it is, of any length
 constexpr size_t FOLDER_CHARS = 1000;                    // the longest folder path taken
 constexpr size_t PATH_CHARS = FOLDER_CHARS + 32;         // with a prefix and the file's name
@@ -37,6 +38,10 @@ const Folder* g_pCreatedIn;
 const Folder* g_pFilesIn;
 wchar_t g_wszNone[1];
 SaveOutcome g_saved;
+// An older report set aside while a freeze's report stands for it: its native paths, before and meanwhile.
+bool g_bOlderAside;
+wchar_t g_wszOlderReport[PATH_CHARS];
+wchar_t g_wszOlderAside[PATH_CHARS];
 
 // The texts appended so far, all static: a folder that cannot take them all hands them whole to the
 // next one.
@@ -86,6 +91,31 @@ NTSTATUS OpenNative(const UNICODE_STRING* pName, HANDLE hRoot, ACCESS_MASK acces
     IO_STATUS_BLOCK io;
     return NtCreateFile(&hFile, access | DELETE | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ,
                         dwDisposition, FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+}
+
+// Renames the file at the native path wszFrom to wszTo with the native calls, which take no heap (a
+// frozen thread may hold its lock). False when it could not, a file of that name is missing, or one
+// is in the way and bReplace is not set.
+bool RenameNative(const wchar_t* wszFrom, const wchar_t* wszTo, bool bReplace)
+{
+    struct RenameInformation {   // FILE_RENAME_INFORMATION with room for the name
+        BOOLEAN bReplaceIfExists;
+        HANDLE hRoot;
+        ULONG nNameBytes;
+        wchar_t wszName[PATH_CHARS];
+    };
+    static RenameInformation rename;
+    UNICODE_STRING from;
+    RtlInitUnicodeString(&from, wszFrom);
+    HANDLE hFile;
+    if (!NT_SUCCESS(OpenNative(&from, nullptr, 0, FILE_OPEN, hFile)))
+        return false;
+    rename = { static_cast<BOOLEAN>(bReplace), nullptr, static_cast<ULONG>(wcslen(wszTo) * sizeof(wchar_t)), {} };
+    wcscpy(rename.wszName, wszTo);
+    IO_STATUS_BLOCK io;
+    const NTSTATUS status = NtSetInformationFile(hFile, &io, &rename, sizeof rename, FileRenameInformation);
+    CloseHandle(hFile);
+    return NT_SUCCESS(status);
 }
 
 // Returns the system's error code of the attempt, 0 when the file is open.
@@ -285,4 +315,24 @@ void RemoveSavedReport()
     wszPath[1] = L'\\';   // "\??\" back to "\\?\"
     DeleteFileW(wszPath);
     g_pCreatedIn = nullptr;
+}
+
+void SetOlderReportAside()
+{
+    g_bOlderAside = false;
+    TakeCurrentFolder();
+    if (!g_currentFolder.bReady)
+        return;
+    wcscpy(g_wszOlderReport, g_currentFolder.wszFile);
+    wcscpy(g_wszOlderAside, g_currentFolder.wszFolder);
+    wcscat(g_wszOlderAside, OLDER_FILE_NAME);
+    g_wszOlderAside[1] = L'?';
+    g_bOlderAside = RenameNative(g_wszOlderReport, g_wszOlderAside, true);
+}
+
+void PutOlderReportBack()
+{
+    if (g_bOlderAside)
+        RenameNative(g_wszOlderAside, g_wszOlderReport, false);
+    g_bOlderAside = false;
 }

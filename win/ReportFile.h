@@ -38,6 +38,13 @@ void AppendToSavedReport(const char* szText, size_t nMinSize, size_t nMaxSize);
 // asked at a freeze, withdrawn when the game moved again. Not at crash time: it takes the heap.
 void RemoveSavedReport();
 
+// Around a freeze's report, which stands for the report while the player is asked: an older
+// errordump.txt in the current folder, which it would replace, is renamed errordump-older.txt before
+// it is written, and given its name back once it is withdrawn; where the player ends the game, the
+// older report stays under that name. Not at crash time: they take the heap.
+void SetOlderReportAside();
+void PutOlderReportBack();
+
 // The note on the dump's outcome, appended only to the file that holds this crash's text of
 // nTextSize bytes and nothing more.
 void AppendDumpNote(const DumpOutcome& outcome, size_t nTextSize);

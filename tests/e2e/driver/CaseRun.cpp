@@ -149,6 +149,7 @@ bool CaseRun::Prepare()
     DeleteFileA(m_sCrashThread.c_str());
     DeleteFileA((m_sDir + "\\memory-walk.txt").c_str());
     DeleteFileA((m_sDir + "\\site-time.txt").c_str());
+    DeleteFileA((m_sDir + "\\errordump-older.txt").c_str());
     for (const std::string& sPath : { m_sDump, m_sMinidump, m_sCrashThread, m_sOtherFilterMark, m_sCrashTime }) {
         if (Exists(sPath)) {
             Fail("could not clear " + sPath);
@@ -483,10 +484,22 @@ void CaseRun::CheckReportFiles()
     } else if (m_case.before == Before::HELD_OPEN) {
         if (!ReadWholeFile(m_sDump, sContent) || !sContent.empty())
             Fail("the errordump.txt held open changed");
+    } else if (m_case.before == Before::OLD_LONGER_FILE && !bReport) {
+        if (!ReadWholeFile(m_sDump, sContent) || sContent != OLD_REPORT)
+            Fail("the older errordump.txt is not there as it was");
     } else if (!bReport || m_sReportFile != m_sDump) {
         if (Exists(m_sDump))
             Fail("errordump.txt was written in the game's folder");
     }
+    // A freeze's report sets an older one aside while the player is asked: it gets its name back when
+    // the report is withdrawn, and keeps the other where the report stands.
+    const std::string sOlder = m_sDir + "\\errordump-older.txt";
+    const bool bOlderAside = m_case.before == Before::OLD_LONGER_FILE && m_case.freezeBox != FreezeBox::NONE && bReport;
+    std::string sOlderContent;
+    if (bOlderAside && (!ReadWholeFile(sOlder, sOlderContent) || sOlderContent != OLD_REPORT))
+        Fail("errordump-older.txt does not hold the older report as it was");
+    if (!bOlderAside && Exists(sOlder))
+        Fail("errordump-older.txt was left");
     if ((!bReport || m_sReportFile != m_sTempDump) && Exists(m_sTempDump))
         Fail("errordump.txt was written in the temp folder");
     for (const char* szFile : { "errordump.txt", "errordump.dmp" })
@@ -547,8 +560,8 @@ void CaseRun::CheckCrashFiles()
         files.report = CrashFiles::Report::NONE;   // the watcher's, checked with its box
     else if (m_sReportFile == m_sDump && IsDirectory(m_sDump))
         files.report = CrashFiles::Report::DIRECTORY;
-    else if (!m_sReportFile.empty() && ReadWholeFile(m_sReportFile, files.sReport))
-        files.report = CrashFiles::Report::PLAIN_FILE;
+    else if (m_case.szReport != nullptr && !m_sReportFile.empty() && ReadWholeFile(m_sReportFile, files.sReport))
+        files.report = CrashFiles::Report::PLAIN_FILE;   // not an older file that a case keeps
     else
         files.report = CrashFiles::Report::NONE;
     files.bDump = ReadWholeFile(m_sMinidump, files.sDump);

@@ -66,11 +66,17 @@ const Case ROWS[] = {
       .freezeBox = FreezeBox::YES, .szFreezeText = BOX_STREAMED.c_str() },
     { .szName = "frozen.hung_in_game", .szReport = REPORT_GAME.c_str(), .dwExitCode = FREEZE_CODE,
       .freezeBox = FreezeBox::YES, .szFreezeText = BOX_GAME.c_str() },
+    // ... and kept as errordump-older.txt where the player ends the game.
+    { .szName = "frozen.older_report_aside", .before = Before::OLD_LONGER_FILE, .szReport = REPORT_GAME.c_str(),
+      .dwExitCode = FREEZE_CODE, .freezeBox = FreezeBox::YES, .szFreezeText = BOX_GAME.c_str() },
     { .szName = "frozen.hung_in_mod", .szOutput = "PASS plugin loaded\nPASS crash DLL loaded at its base\n",
       .szReport = REPORT_MOD.c_str(), .dwExitCode = FREEZE_CODE, .freezeBox = FreezeBox::YES,
       .szFreezeText = BOX_MOD.c_str() },
     { .szName = "waited.ends_by_itself", .dwExitCode = 0, .dump = Dump::NONE, .freezeBox = FreezeBox::CLOSES_BY_ITSELF,
       .szFreezeText = BOX_GAME.c_str() },
+    // An older report in the folder: set aside while the player is asked, its name given back after.
+    { .szName = "waited.older_report_back", .before = Before::OLD_LONGER_FILE, .dwExitCode = 0, .dump = Dump::NONE,
+      .freezeBox = FreezeBox::CLOSES_BY_ITSELF, .szFreezeText = BOX_GAME.c_str() },
     { .szName = "waited.ended_from_outside", .szReport = REPORT_GAME.c_str(), .dwExitCode = 1, .dump = Dump::NONE,
       .freezeBox = FreezeBox::ENDED_FROM_OUTSIDE, .szFreezeText = BOX_GAME.c_str() },
     { .szName = "waited.no_then_again", .szReport = REPORT_GAME.c_str(), .dwExitCode = FREEZE_CODE,
