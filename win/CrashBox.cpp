@@ -55,12 +55,8 @@ void PrepareCrashBox()
 {
     uint32_t dwWindow = 0;
     if (g_bBoxPrepared || !ReadStruct(GAME_WINDOW, dwWindow) || dwWindow == 0 ||
-        BuildOf(ReadBuildWords()) != GameBuild::V10_US)
+        BuildOf(ReadBuildWords()) != GameBuild::V10_US || !LoaderLockIsFree())
         return;
-    CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
-    if (pLoaderLock == nullptr)
-        return;
-    LeaveCriticalSection(pLoaderLock);
     const HWND hWindow = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     if (hWindow != nullptr)
         DestroyWindow(hWindow);

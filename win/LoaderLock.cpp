@@ -41,6 +41,15 @@ CRITICAL_SECTION* TryTakeLoaderLock()
     return pLock;
 }
 
+bool LoaderLockIsFree()
+{
+    CRITICAL_SECTION* pLock = TryTakeLoaderLock();
+    if (pLock == nullptr)
+        return false;
+    LeaveCriticalSection(pLock);
+    return true;
+}
+
 bool LoaderLockIsMine()
 {
     const uint32_t dwLock = LoaderLockAddress();

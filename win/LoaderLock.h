@@ -10,5 +10,8 @@ void FindLoaderLock();
 // The lock, now held by this thread; nullptr when it cannot be read or another thread holds it.
 CRITICAL_SECTION* TryTakeLoaderLock();
 
+// Whether the lock is free or this thread's at this moment: taken and left at once.
+bool LoaderLockIsFree();
+
 // Whether this thread holds the lock (it runs inside a DLL's entry): no thread can start meanwhile.
 bool LoaderLockIsMine();

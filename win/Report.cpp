@@ -74,13 +74,7 @@ void TellWatcher(GameState state)
 // or this thread's.
 bool BoxCanShow(bool bFaulting)
 {
-    if (!bFaulting)
-        return true;
-    CRITICAL_SECTION* pLoaderLock = TryTakeLoaderLock();
-    if (pLoaderLock == nullptr)
-        return false;
-    LeaveCriticalSection(pLoaderLock);
-    return true;
+    return !bFaulting || LoaderLockIsFree();
 }
 
 } // namespace
