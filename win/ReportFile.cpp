@@ -93,8 +93,8 @@ NTSTATUS OpenNative(const UNICODE_STRING* pName, HANDLE hRoot, ACCESS_MASK acces
                         dwDisposition, FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
 }
 
-// Renames the file at the native path wszFrom to wszTo with the native calls, which take no heap (a
-// frozen thread may hold its lock). False when it could not, a file of that name is missing, or one
+// Renames the file at the native path wszFrom to wszTo with the native calls, which take no heap (at
+// a freeze, the frozen thread may hold its lock). False when it could not, a file of that name is missing, or one
 // is in the way and bReplace is not set.
 bool RenameNative(const wchar_t* wszFrom, const wchar_t* wszTo, bool bReplace)
 {
@@ -310,10 +310,13 @@ void RemoveSavedReport()
 {
     if (g_pCreatedIn == nullptr || !g_pCreatedIn->bReady)
         return;
-    wchar_t wszPath[PATH_CHARS];
-    wcscpy(wszPath, g_pCreatedIn->wszFile);
-    wszPath[1] = L'\\';   // "\??\" back to "\\?\"
-    DeleteFileW(wszPath);
+    HANDLE hFile;
+    if (NT_SUCCESS(OpenNative(&g_pCreatedIn->file, nullptr, 0, FILE_OPEN, hFile))) {
+        FILE_DISPOSITION_INFORMATION disposition = { TRUE };
+        IO_STATUS_BLOCK io;
+        NtSetInformationFile(hFile, &io, &disposition, sizeof disposition, FileDispositionInformation);
+        CloseHandle(hFile);
+    }
     g_pCreatedIn = nullptr;
 }
 

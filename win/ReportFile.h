@@ -35,13 +35,14 @@ const wchar_t* CrashFilesFolder();
 void AppendToSavedReport(const char* szText, size_t nMinSize, size_t nMaxSize);
 
 // Removes the file that OpenReportFile made, by its path: a report written while the player was
-// asked at a freeze, withdrawn when the game moved again. Not at crash time: it takes the heap.
+// asked at a freeze, withdrawn when the game moved again or the player said No. With the native
+// calls, as the two below: the game's frozen thread may hold the heap's lock.
 void RemoveSavedReport();
 
 // Around a freeze's report, which stands for the report while the player is asked: an older
 // errordump.txt in the current folder, which it would replace, is renamed errordump-older.txt before
 // it is written, and given its name back once it is withdrawn; where the player ends the game, the
-// older report stays under that name. Not at crash time: they take the heap.
+// older report stays under that name.
 void SetOlderReportAside();
 void PutOlderReportBack();
 
