@@ -21,6 +21,7 @@ constexpr uint32_t GAME_STATE           = 0x00C8D4C0; // 9: in game
 constexpr uint32_t GAME_FOREGROUND      = 0x008D621C; // the game's window is in the foreground
 constexpr uint32_t GAME_WINDOW          = 0x00C97C1C; // the game's window
 constexpr int32_t  IN_GAME              = 9;
+constexpr uint32_t GAME_PASS_MS         = 16;         // a pass of the loop at 60 frames a second
 
 constexpr uint32_t THREAD_NAME_OFFSET  = 0x08;  // 8 name bytes, NUL-padded, no terminator at 8
 constexpr uint32_t THREAD_IP_OFFSET    = 0x14;  // instruction address; its first word: the opcode

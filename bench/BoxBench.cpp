@@ -15,7 +15,6 @@ namespace {
 
 constexpr int ROUNDS = 15;
 constexpr DWORD SETTLE_MS = 100;   // between a thread's preparation and its box
-constexpr DWORD GAME_PASS_MS = 16;
 
 enum BoxThread { MAIN_THREAD, FRESH_THREAD, PREPARED_THREAD, BOX_THREADS };
 const char* const BOX_THREAD_NAMES[] = { "the game's thread", "a thread without a window",
@@ -53,9 +52,9 @@ double TimeOneBox()
     return g_dActivatedMs;
 }
 
-DWORD WINAPI BoxOnNewThread(LPVOID pPrepare)
+DWORD WINAPI BoxOnNewThread(LPVOID pThread)
 {
-    if (pPrepare != nullptr) {
+    if (*static_cast<const BoxThread*>(pThread) == PREPARED_THREAD) {
         const HWND hWindow = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
         if (hWindow != nullptr)
             DestroyWindow(hWindow);
@@ -68,7 +67,7 @@ double TimeBox(BoxThread thread)
 {
     if (thread == MAIN_THREAD)
         return TimeOneBox();
-    HANDLE hThread = CreateThread(nullptr, 0, BoxOnNewThread, thread == PREPARED_THREAD ? &g_start : nullptr, 0, nullptr);
+    HANDLE hThread = CreateThread(nullptr, 0, BoxOnNewThread, &thread, 0, nullptr);
     DWORD dwMicroseconds = 0;
     // The game's thread goes on taking its window's messages meanwhile.
     while (hThread != nullptr && MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)

@@ -21,7 +21,6 @@ constexpr double CRASH_TIMEOUT_S = 30.0;
 constexpr double POLL_INTERVAL_S = 50e-6;    // between two looks for the box
 constexpr DWORD DUMP_POLL_MS = 5;
 constexpr DWORD START_SETTLE_MS = 1000;
-constexpr DWORD GAME_PASS_MS = 16;
 constexpr uint32_t CRASH_THREAD = SCRIPT_THREADS_BEGIN + 3 * SCRIPT_THREAD_SIZE;
 constexpr uint16_t CRASH_OPCODE = 0x0A1B;
 const uint8_t CRASH_THREAD_NAME[8] = { 'b', 'e', 'n', 'c', 'h', 'm', 'r', 'k' };  // no NUL

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr DWORD RUN_MS = 60000;
-constexpr DWORD PASS_MS = 16;
 // RunSiteLoop runs four threads' commands a round: here one thread's, four times a pass.
 constexpr uint32_t THREAD = SCRIPT_THREADS_BEGIN + 2 * SCRIPT_THREAD_SIZE;
 constexpr uint32_t THREADS[] = { THREAD, THREAD, THREAD, THREAD };
@@ -86,7 +85,7 @@ int RunFreezeBench(const char* szPlugin)
         RunGamePass();
         RunSiteLoop(THREADS, 1);
         ++nPasses;
-        Sleep(PASS_MS);
+        Sleep(GAME_PASS_MS);
     }
     const DWORD dwRan = GetTickCount() - dwStart;
     OtherThread aAfter[MAX_THREADS];
